@@ -1,0 +1,26 @@
+#pragma once
+// The command line of karvo2048, parsed into plain values.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct AppOptions {
+    bool drive = false;
+    bool window = false;
+    bool checkAssets = false;
+    bool mute = false;
+    std::string prefsDir;  // empty: the user's data folder
+    std::optional<std::uint64_t> seed;
+    std::string scene = "0";
+    std::string assetsDir;
+};
+
+// Parses argv. Returns the exit status to leave with (0 after --help, 2 on a bad flag or value),
+// or nullopt to go on.
+std::optional<int> ParseOptions(int argc, char** argv, AppOptions& out);
+
+int Run(const AppOptions& options);
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "BuildSettings.h"
+#include "app/AppOptions.h"
+#include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/driver/Driver.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "engine/prefs/PrefsPath.h"
+#include "engine/resources/AssetCheck.h"
+#include "engine/ui/BuiltinTypes.h"
+#include "game/GameTypes.h"
+#include "app/WindowBackend.h"
+
+namespace app {
+
+namespace {
+std::filesystem::path AssetsFolder(const AppOptions& o) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    // Next to the program first (an installed or copied build), then the source tree.
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto beside = self.parent_path() / "assets";
+        if (std::filesystem::exists(beside / "scenes")) return beside;
+    }
+    return build::AssetsDir;
+}
+
+int CheckAssetsCommand(const std::filesystem::path& assets, const engine::TypeRegistry& registry,
+                       const engine::EngineConfig& config) {
+    auto errors = engine::CheckAssets(assets, registry, config.buildList, game::GameSceneChecks());
+    for (auto& e : errors) std::cerr << e.ToString() << '\n';
+    if (!errors.empty()) {
+        std::cerr << "karvo2048: " << errors.size() << " problem(s) in the assets at " << assets.string() << '\n';
+        return 1;
+    }
+    std::cout << "assets ok: " << assets.string() << '\n';
+    return 0;
+}
+}  // namespace
+
+int Run(const AppOptions& options) {
+    engine::TypeRegistry registry;
+    engine::RegisterBuiltinTypes(registry);
+    game::RegisterGameTypes(registry);
+
+    engine::EngineConfig config;
+    config.assetsDir = AssetsFolder(options);
+    if (options.seed) config.seed = *options.seed;
+    if (options.checkAssets) return CheckAssetsCommand(config.assetsDir, registry, config);
+
+    engine::Log log;
+    // The driver's standard output carries answers only; the log goes to stderr and to `log`.
+    std::filesystem::path prefsFolder = options.prefsDir.empty() ? engine::DefaultPrefsFolder("karvo2048")
+                                                                 : std::filesystem::path(options.prefsDir);
+    engine::FilePreferenceStore prefs(prefsFolder, &log);
+
+    std::unique_ptr<engine::Backend> backend;
+    if (options.drive && !options.window) {
+        backend = std::make_unique<engine::HeadlessBackend>();
+    } else {
+        std::string error;
+        backend = CreateWindowBackend(options.mute, log, config.assetsDir, error);
+        if (!backend) {
+            std::cerr << "karvo2048: " << error << '\n';
+            return 1;
+        }
+    }
+
+    engine::Engine engine(*backend, prefs, registry, config, log);
+    std::string scene = options.scene;
+    long long index = 0;
+    if (engine::Driver::ParseInt(scene, 0, 1000, index)) {
+        if (index >= static_cast<long long>(config.buildList.size())) {
+            std::cerr << "karvo2048: --scene " << scene << ": the build list has " << config.buildList.size() << " scenes\n";
+            return 2;
+        }
+        scene = config.buildList[static_cast<size_t>(index)];
+    }
+    if (!engine.LoadSceneNow(scene)) {
+        std::cerr << "karvo2048: the scene '" << scene << "' could not be loaded (see the log above)\n";
+        return 1;
+    }
+
+    int status = 0;
+    if (options.drive) {
+        engine::Driver driver(engine);
+        game::AddGameDriverCommands(driver);
+        status = driver.Run(std::cin, std::cout);
+    } else {
+        while (!engine.QuitRequested()) engine.RunFrame();
+    }
+    prefs.Save();
+    return status;
+}
+
+}  // namespace app

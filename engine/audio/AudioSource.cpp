@@ -1,0 +1,32 @@
+#include "engine/audio/AudioSource.h"
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+void AudioSource::Awake() {
+    channel = engine().NewAudioChannel();
+    if (playOnAwake) Play();
+}
+
+void AudioSource::Play() {
+    if (channel < 0) channel = engine().NewAudioChannel();
+    engine().RecordSound(true, clip);
+    engine().GetBackend().Audio().Play(channel, clip, loop, volume);
+}
+
+void AudioSource::Stop() {
+    if (channel < 0) return;
+    engine().RecordSound(false, clip);
+    engine().GetBackend().Audio().Stop(channel);
+}
+
+bool AudioSource::IsPlaying() const {
+    return channel >= 0 && engine().GetBackend().Audio().IsPlaying(channel);
+}
+
+void AudioSource::OnDestroy() {
+    if (channel >= 0 && IsPlaying()) engine().GetBackend().Audio().Stop(channel);
+}
+
+}  // namespace engine

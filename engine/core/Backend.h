@@ -1,0 +1,40 @@
+#pragma once
+// What a platform must supply to run the engine: a frame's input and time, drawing, sound output
+// and screen capture. The headless backend implements all of it with neutral values; the SDL
+// backend with a window and an audio device.
+#include <filesystem>
+#include <string>
+
+#include "engine/core/DrawList.h"
+#include "engine/core/Input.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // `channel` identifies one audio source for its whole life.
+    virtual void Play(int channel, const std::string& clip, bool loop, float volume) = 0;
+    virtual void Stop(int channel) = 0;
+    virtual bool IsPlaying(int channel) const = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Gathers this frame's input and returns the seconds since the previous frame. `busy` says
+    // whether anything is animating or due soon: an idle backend may wait for events instead.
+    virtual double BeginFrame(Input& input, bool busy, double nextDueIn) = 0;
+    virtual Vec2 ScreenSize() const = 0;
+    virtual void Draw(const DrawList& list) = 0;
+    virtual void Present() = 0;
+    virtual AudioOutput& Audio() = 0;
+    // Writes the last drawn frame as an RGB PNG.
+    virtual bool CaptureScreen(const std::filesystem::path& file, std::string& error) = 0;
+    virtual bool QuitRequested() const = 0;
+    virtual void SetScreenNeverSleeps(bool) {}
+    virtual bool IsHeadless() const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#pragma once
+// The running game: one scene at a time plus the objects that live across scene loads, and the
+// services every component reaches through Component::engine().
+//
+// One frame, always in this order (RunFrame):
+//   1. input: the backend's events and whatever the driver queued; touches reach the controls
+//   2. Start of every component that hasn't started (after every Awake of its scene)
+//   3. Update of every active, enabled component, in scene order
+//   4. routines waiting for seconds or a frame whose time has come
+//   5. objects whose destruction was asked for (at once or after a delay that ran out)
+//   6. animators, then layout
+//   7. drawing
+//   8. routines waiting for the end of the frame
+//   9. present
+//  10. a scene load asked for during the frame
+// The game clock advances once, at the start of the frame: every call of a frame sees one time.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Backend.h"
+#include "engine/core/Component.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+struct SoundEvent {
+    bool play;
+    std::string clip;
+};
+
+struct EngineConfig {
+    std::filesystem::path assetsDir;
+    std::vector<std::string> buildList{"MainMenu", "MainScene"};
+    std::uint64_t seed = 0x2048;
+};
+
+class Engine {
+public:
+    static constexpr float ReferenceWidth = 1080;
+    static constexpr float ReferenceHeight = 1920;
+
+    Engine(Backend& backend, PreferenceStore& prefs, const TypeRegistry& registry, EngineConfig config, Log& log);
+    ~Engine();
+    Engine(const Engine&) = delete;
+
+    // Services.
+    Log& GetLog() { return log; }
+    PreferenceStore& Prefs() { return prefs; }
+    const Input& GetInput() const { return input; }
+    Random& GetRandom() { return random; }
+    Resources& GetResources() { return resources; }
+    const TypeRegistry& Registry() const { return registry; }
+    Backend& GetBackend() { return backend; }
+    RoutineScheduler& Routines() { return routines; }
+    double Time() const { return time; }
+    double DeltaTime() const { return deltaTime; }
+    std::uint64_t FrameCount() const { return frame; }
+    void SetScreenNeverSleeps(bool never);
+    bool ScreenNeverSleeps() const { return screenNeverSleeps; }
+    void Quit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested || backend.QuitRequested(); }
+
+    // Scenes. LoadScene defers the load to the end of the current frame.
+    void LoadScene(std::string_view name);
+    void LoadScene(int buildIndex);
+    // Loads at once, outside a frame (start-up, tests). A name ending in ".json" is a file path.
+    bool LoadSceneNow(std::string_view nameOrPath);
+    int ActiveSceneIndex() const { return sceneIndex; }
+    const std::string& ActiveSceneName() const { return sceneName; }
+    int SceneIndexByName(std::string_view name) const;
+    bool SceneLoadPending() const { return pendingLoad.has_value(); }
+
+    // Objects of the scene, then those living across loads.
+    std::vector<GameObject*> Roots() const;
+    GameObject* FindPath(std::string_view path) const;
+    void DontDestroyOnLoad(GameObject& object);
+    bool IsPersistent(const GameObject& object) const;
+    // Copies an object tree (a template or a live object) into the scene as a new root, or under
+    // `parent`. The copy's components are created at once.
+    GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Destroys an object with everything under it at the next safe point of the frame, or once
+    // `delay` seconds of game clock have passed.
+    void Destroy(GameObject& object, double delay = 0);
+
+    // The first component of type T on an object active in the hierarchy, or nullptr.
+    template <class T>
+    T* FindObjectOfType() const {
+        T* found = nullptr;
+        VisitActive([&](Component& c) {
+            if (!found) found = dynamic_cast<T*>(&c);
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        VisitActive([&](Component& c) {
+            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+        });
+        return out;
+    }
+    Component* FindComponentByTypeName(std::string_view typeName) const;
+    void VisitActive(const std::function<void(Component&)>& visit) const;
+
+    // Frames.
+    void RunFrame();
+    // Queued for the next frame's input, on top of the backend's.
+    void QueueKey(Key key) { queuedKeys.push_back(key); }
+    void QueueTouch(Touch touch) { queuedTouches.push_back(touch); }
+    const DrawList& LastDrawList() const { return drawList; }
+    // Whether anything animates or a routine or timer is due: an idle frame can wait for input.
+    bool Busy() const;
+
+    // Screen pixels (y up) to reference units and back.
+    Vec2 ScreenToReference(Vec2 screen) const;
+    float ReferenceScale() const;
+    // An object's rectangle in reference units as of the last layout pass (y up).
+    Rect WorldRect(const GameObject& object) const;
+
+    // Every play and stop of an audio source, for tests and the driver.
+    std::vector<SoundEvent> TakeSoundEvents();
+    void RecordSound(bool play, const std::string& clip) { soundEvents.push_back({play, clip}); }
+    int NewAudioChannel() { return nextChannel++; }
+
+    // Lifecycle plumbing used by GameObject and Component.
+    void ActivateTree(GameObject& object);
+    void DeactivateTree(GameObject& object);
+    void AwakeComponent(Component& c);
+    void EnableComponent(Component& c);
+    void DisableComponent(Component& c);
+    // Runs a component call, logging what it throws with the component and object named.
+    void Guard(Component& c, const char* what, const std::function<void()>& call);
+
+private:
+    void ProcessInput();
+    void StartPending();
+    void UpdateAll();
+    void DestroyPending();
+    void DestroyNow(GameObject& object);
+    void AnimateAndLayout();
+    void BuildDrawList();
+    void PerformPendingLoad();
+    bool BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots);
+    void MakeLive(GameObject& root);
+    void UnloadScene();
+    void CollectComponents(std::vector<Component*>& out, bool onlyActive) const;
+    void LayoutTree(GameObject& object, const Rect& parentRect);
+    void DrawTree(const GameObject& object, float parentAlpha, float scale, Vec2 origin);
+    void DispatchTouch(const Touch& touch);
+    Component* HitTest(Vec2 reference) const;
+
+    Backend& backend;
+    PreferenceStore& prefs;
+    const TypeRegistry& registry;
+    EngineConfig config;
+    Log& log;
+    Resources resources;
+    RoutineScheduler routines;
+    Random random;
+    Input input;
+    std::vector<Key> queuedKeys;
+    std::vector<Touch> queuedTouches;
+
+    std::vector<std::unique_ptr<GameObject>> sceneRoots;
+    std::vector<std::unique_ptr<GameObject>> persistentRoots;
+    int sceneIndex = -1;
+    std::string sceneName;
+    std::optional<std::string> pendingLoad;
+
+    struct PendingDestroy {
+        GameObject* object;
+        double at;
+    };
+    std::vector<PendingDestroy> destroyQueue;
+
+    double time = 0;
+    double deltaTime = 0;
+    std::uint64_t frame = 0;
+    bool quitRequested = false;
+    bool screenNeverSleeps = false;
+    bool inFrame = false;
+    DrawList drawList;
+    std::vector<SoundEvent> soundEvents;
+    int nextChannel = 1;
+
+    struct PressState {
+        int fingerId;
+        Component* control;
+    };
+    std::vector<PressState> presses;
+};
+
+}  // namespace engine

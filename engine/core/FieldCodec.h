@@ -1,0 +1,177 @@
+#pragma once
+// How a field of a given C++ type is read from scene data. Every codec names its type for
+// error messages and fails with a message in ctx.error rather than throwing.
+#include <array>
+#include <concepts>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Component;
+class TypeRegistry;
+
+struct FieldContext {
+    // Finds an object by its path from the root of the tree being loaded.
+    std::function<GameObject*(std::string_view path)> findObject;
+    const TypeRegistry* registry = nullptr;
+    std::string error;
+};
+
+struct FieldInfo;
+
+template <class T>
+class RecordBuilder;
+
+template <class T>
+concept DescribedRecord = requires(RecordBuilder<T>& b) { T::Describe(b); };
+
+template <class T>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<int> {
+    static std::string_view TypeName() { return "integer"; }
+    static bool Read(const nlohmann::json& v, int& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<float> {
+    static std::string_view TypeName() { return "number"; }
+    static bool Read(const nlohmann::json& v, float& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<bool> {
+    static std::string_view TypeName() { return "bool"; }
+    static bool Read(const nlohmann::json& v, bool& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<std::string> {
+    static std::string_view TypeName() { return "string"; }
+    static bool Read(const nlohmann::json& v, std::string& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<Color> {
+    static std::string_view TypeName() { return "colour (\"#rrggbb\" or \"#rrggbbaa\")"; }
+    static bool Read(const nlohmann::json& v, Color& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<Vec2> {
+    static std::string_view TypeName() { return "pair of numbers"; }
+    static bool Read(const nlohmann::json& v, Vec2& out, FieldContext& ctx);
+};
+template <>
+struct FieldCodec<GameObject*> {
+    static std::string_view TypeName() { return "object path"; }
+    static bool Read(const nlohmann::json& v, GameObject*& out, FieldContext& ctx);
+};
+
+// A reference to a component: the path of an object that carries one of that type.
+template <class C>
+    requires std::derived_from<C, Component>
+struct FieldCodec<C*> {
+    static std::string_view TypeName() { return "object path (with the referenced component)"; }
+    static bool Read(const nlohmann::json& v, C*& out, FieldContext& ctx) {
+        GameObject* object = nullptr;
+        if (!FieldCodec<GameObject*>::Read(v, object, ctx)) return false;
+        if (!object) {
+            out = nullptr;
+            return true;
+        }
+        out = object->GetComponent<C>();
+        if (!out) {
+            ctx.error = "object '" + v.get<std::string>() + "' has no component of the referenced type";
+            return false;
+        }
+        return true;
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static std::string_view TypeName() { return "array"; }
+    static bool Read(const nlohmann::json& v, std::vector<T>& out, FieldContext& ctx) {
+        if (!v.is_array()) {
+            ctx.error = "expected an array";
+            return false;
+        }
+        std::vector<T> items(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!FieldCodec<T>::Read(v[i], items[i], ctx)) {
+                ctx.error = "[" + std::to_string(i) + "]: " + ctx.error;
+                return false;
+            }
+        }
+        out = std::move(items);
+        return true;
+    }
+};
+
+template <class T, size_t N>
+struct FieldCodec<std::array<T, N>> {
+    static std::string_view TypeName() { return "fixed-size array"; }
+    static bool Read(const nlohmann::json& v, std::array<T, N>& out, FieldContext& ctx) {
+        if (!v.is_array() || v.size() != N) {
+            ctx.error = "expected an array of " + std::to_string(N);
+            return false;
+        }
+        for (size_t i = 0; i < N; ++i)
+            if (!FieldCodec<T>::Read(v[i], out[i], ctx)) {
+                ctx.error = "[" + std::to_string(i) + "]: " + ctx.error;
+                return false;
+            }
+        return true;
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    std::function<bool(void* object, const nlohmann::json& value, FieldContext& ctx)> read;
+};
+
+// Reads a JSON object into a record or component through its field table: unknown keys and
+// bad values are errors naming the field.
+bool ReadFields(const std::vector<FieldInfo>& fields, void* object, const nlohmann::json& value, FieldContext& ctx,
+                std::initializer_list<std::string_view> reservedKeys = {});
+
+template <class T>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields(fields) {}
+    template <class F>
+    RecordBuilder& Field(std::string name, F T::*member) {
+        fields.push_back({std::move(name), std::string(FieldCodec<F>::TypeName()),
+                          [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
+                              return FieldCodec<F>::Read(value, static_cast<T*>(object)->*member, ctx);
+                          }});
+        return *this;
+    }
+
+private:
+    std::vector<FieldInfo>& fields;
+};
+
+template <DescribedRecord T>
+struct FieldCodec<T> {
+    static std::string_view TypeName() { return "record"; }
+    static const std::vector<FieldInfo>& Fields() {
+        static const std::vector<FieldInfo> fields = [] {
+            std::vector<FieldInfo> f;
+            RecordBuilder<T> b(f);
+            T::Describe(b);
+            return f;
+        }();
+        return fields;
+    }
+    static bool Read(const nlohmann::json& v, T& out, FieldContext& ctx) { return ReadFields(Fields(), &out, v, ctx); }
+};
+
+}  // namespace engine

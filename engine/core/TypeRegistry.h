@@ -1,0 +1,158 @@
+#pragma once
+// Component types by name, with the fields scene data fills and the handlers controls call.
+// A component type describes itself in one short block:
+//
+//   void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
+//       t.Field("delay", &GameManager::delay);
+//       t.Field("GameOverPanel", &GameManager::GameOverPanel);
+//       t.Handler("PauseGame", &GameManager::PauseGame);
+//   }
+//   registry.Register<GameManager>("GameManager");
+//
+// Plain records (arrays of them in scene data) describe themselves the same way with
+// `static void Describe(engine::RecordBuilder<T>&)`.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/FieldCodec.h"
+
+namespace engine {
+
+using HandlerArg = std::variant<std::monostate, bool, int, float, std::string>;
+enum class ArgKind { None, Bool, Int, Float, String };
+const char* ArgKindName(ArgKind kind);
+// Reads a handler argument of the given kind from scene data or from text (the driver).
+bool ArgFromJson(ArgKind kind, const nlohmann::json& value, HandlerArg& out);
+bool ArgFromText(ArgKind kind, std::string_view text, HandlerArg& out);
+
+struct HandlerInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component&, const HandlerArg&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::vector<HandlerInfo> handlers;
+    // Tells whether a component is of this type or one derived from it.
+    std::function<bool(const Component&)> isInstance;
+
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const HandlerInfo* FindHandler(std::string_view handlerName) const;
+};
+
+namespace detail {
+template <class M>
+struct MethodArg;
+template <class C>
+struct MethodArg<void (C::*)()> {
+    static constexpr ArgKind kind = ArgKind::None;
+};
+template <class C>
+struct MethodArg<void (C::*)(bool)> {
+    static constexpr ArgKind kind = ArgKind::Bool;
+};
+template <class C>
+struct MethodArg<void (C::*)(int)> {
+    static constexpr ArgKind kind = ArgKind::Int;
+};
+template <class C>
+struct MethodArg<void (C::*)(float)> {
+    static constexpr ArgKind kind = ArgKind::Float;
+};
+template <class C>
+struct MethodArg<void (C::*)(std::string)> {
+    static constexpr ArgKind kind = ArgKind::String;
+};
+template <class C>
+struct MethodArg<void (C::*)(const std::string&)> {
+    static constexpr ArgKind kind = ArgKind::String;
+};
+}  // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info(info) {}
+
+    template <class F>
+    TypeBuilder& Field(std::string name, F T::*member) {
+        info.fields.push_back({std::move(name), std::string(FieldCodec<F>::TypeName()),
+                               [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
+                                   auto* self = static_cast<T*>(static_cast<Component*>(object));
+                                   return FieldCodec<F>::Read(value, self->*member, ctx);
+                               }});
+        return *this;
+    }
+
+    template <class M>
+    TypeBuilder& Handler(std::string name, M method) {
+        constexpr ArgKind kind = detail::MethodArg<M>::kind;
+        info.handlers.push_back({std::move(name), kind, [method](Component& c, const HandlerArg& arg) {
+                                     auto& self = static_cast<T&>(c);
+                                     if constexpr (kind == ArgKind::None) (self.*method)();
+                                     else if constexpr (kind == ArgKind::Bool) (self.*method)(std::get<bool>(arg));
+                                     else if constexpr (kind == ArgKind::Int) (self.*method)(std::get<int>(arg));
+                                     else if constexpr (kind == ArgKind::Float) (self.*method)(std::get<float>(arg));
+                                     else (self.*method)(std::get<std::string>(arg));
+                                 }});
+        return *this;
+    }
+
+    // Takes over the fields and handlers of a registered base type.
+    template <class Base>
+    TypeBuilder& Inherit() {
+        static_assert(std::is_base_of_v<Base, T>);
+        TypeInfo base;
+        TypeBuilder<Base> baseBuilder(base);
+        Base::Describe(baseBuilder);
+        // Field readers take the component as a Component*, so the base's readers serve as they are.
+        for (auto& f : base.fields) info.fields.push_back(f);
+        for (auto& h : base.handlers) info.handlers.push_back(h);
+        return *this;
+    }
+
+private:
+    TypeInfo& info;
+};
+
+class TypeRegistry {
+public:
+    template <class T>
+    const TypeInfo& Register(std::string name) {
+        auto info = std::make_unique<TypeInfo>();
+        info->name = name;
+        info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        info->clone = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
+        info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        TypeBuilder<T> builder(*info);
+        T::Describe(builder);
+        auto& slot = types[std::move(name)];
+        slot = std::move(info);
+        return *slot;
+    }
+
+    const TypeInfo* Find(std::string_view name) const;
+    // Makes a component of a registered type, with its type name set.
+    std::unique_ptr<Component> Create(const TypeInfo& type) const;
+    // A copy of a component's scene values, not yet attached to any object.
+    std::unique_ptr<Component> Clone(const Component& original) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types;
+};
+
+}  // namespace engine

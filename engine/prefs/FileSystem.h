@@ -1,0 +1,56 @@
+#pragma once
+// The few file operations the preference store needs, behind an interface so tests can drop,
+// tear or fail any of them. Nothing here throws: every call reports an errno value.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct IoResult {
+    int error = 0;  // errno value, 0 on success
+
+    bool Ok() const { return error == 0; }
+    std::string Message() const;
+};
+
+class WritableFile {
+public:
+    virtual ~WritableFile() = default;
+
+    // Writes all of data at the end of the file (also after Truncate), in one write(2) unless
+    // the kernel takes less. On failure part of data may have landed.
+    virtual IoResult Append(std::string_view data) = 0;
+    virtual IoResult Truncate(std::uint64_t size) = 0;
+    // Makes the written data survive a power loss (fdatasync).
+    virtual IoResult Sync() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens for appending, creating the file if missing; an existing file keeps its content.
+    virtual IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) = 0;
+    // Creates the file, or empties an existing one.
+    virtual IoResult CreateTruncated(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) = 0;
+    // A missing file reports ENOENT; a file larger than maxBytes reports EFBIG.
+    virtual IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) = 0;
+    // Replaces `to` atomically when it exists.
+    virtual IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual IoResult Remove(const std::filesystem::path& path) = 0;
+    // Creates the folder and any missing parents; an existing folder is success.
+    virtual IoResult CreateDirectories(const std::filesystem::path& path) = 0;
+    // Makes the folder's entries (creations, renames) survive a power loss.
+    virtual IoResult SyncDirectory(const std::filesystem::path& path) = 0;
+    virtual bool Exists(const std::filesystem::path& path) = 0;
+    virtual IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
+};
+
+// The real POSIX file system; one shared instance, safe to use from any thread.
+FileSystem& PosixFileSystem();
+
+}  // namespace engine

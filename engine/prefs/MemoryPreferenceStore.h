@@ -1,0 +1,32 @@
+#pragma once
+// A store that keeps everything in memory and never touches storage: for tests and for runs
+// that must leave the player's data alone.
+#include <map>
+
+#include "engine/prefs/PreferenceStore.h"
+
+namespace engine {
+
+class MemoryPreferenceStore : public PreferenceStore {
+public:
+    bool HasKey(std::string_view key) const override { return values.find(key) != values.end(); }
+    std::optional<PrefValue> Get(std::string_view key) const override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void Set(std::string_view key, PrefValue value) override { values.insert_or_assign(std::string(key), std::move(value)); }
+    void DeleteKey(std::string_view key) override {
+        auto it = values.find(key);
+        if (it != values.end()) values.erase(it);
+    }
+    void DeleteAll() override { values.clear(); }
+    void Save() override { ++saves; }
+
+    int saves = 0;
+
+private:
+    std::map<std::string, PrefValue, std::less<>> values;
+};
+
+}  // namespace engine

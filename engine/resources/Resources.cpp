@@ -1,0 +1,74 @@
+#include "engine/resources/Resources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/resources/SceneBuilder.h"
+
+namespace engine {
+
+Resources::Resources(std::filesystem::path dir, Log& l, const TypeRegistry& r)
+    : assetsDir(std::move(dir)), log(l), registry(r) {}
+
+Resources::~Resources() = default;
+
+bool Resources::IsSafePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        auto part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-' || c == '.';
+            if (!ok) return false;
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view path) {
+    if (!IsSafePath(path)) {
+        log.Info("resource path refused: '" + std::string(path) + "'");
+        return std::nullopt;
+    }
+    std::ifstream in(assetsDir / "Resources" / (std::string(path) + ".txt"), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+GameObject* Resources::LoadTemplate(std::string_view path) {
+    if (auto it = templates.find(path); it != templates.end()) return it->second.get();
+    if (!IsSafePath(path)) {
+        log.Info("resource path refused: '" + std::string(path) + "'");
+        return nullptr;
+    }
+    auto file = assetsDir / "Resources" / (std::string(path) + ".json");
+    if (!std::filesystem::exists(file)) return nullptr;
+    SceneBuilder builder(registry, file.string());
+    std::vector<std::unique_ptr<GameObject>> roots;
+    if (!builder.BuildFile(file, roots) || roots.size() != 1) {
+        for (auto& e : builder.errors) log.Error(e.ToString());
+        if (builder.errors.empty()) log.Error(file.string() + ": a template holds exactly one object");
+        return nullptr;
+    }
+    auto& slot = templates[std::string(path)];
+    slot = std::move(roots.front());
+    return slot.get();
+}
+
+std::filesystem::path Resources::SoundFile(std::string_view clip) const {
+    for (const char* ext : {".ogg", ".wav"}) {
+        auto f = assetsDir / "sounds" / (std::string(clip) + ext);
+        if (std::filesystem::exists(f)) return f;
+    }
+    return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/ui/Animator.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+float SampleTrack(const std::vector<Vec2>& keys, float time, float fallback, bool easeOut) {
+    if (keys.empty()) return fallback;
+    if (time <= keys.front().x) return keys.front().y;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (time <= keys[i].x) {
+            const float span = keys[i].x - keys[i - 1].x;
+            float u = span > 0 ? (time - keys[i - 1].x) / span : 1;
+            if (easeOut) u = 1 - (1 - u) * (1 - u);
+            return keys[i - 1].y + (keys[i].y - keys[i - 1].y) * u;
+        }
+    }
+    return keys.back().y;
+}
+
+const AnimationClip* Animator::Find(std::string_view name) const {
+    for (auto& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void Animator::Apply(const AnimationClip* clip, float t) {
+    VisualState v;
+    if (clip) {
+        v.scale = SampleTrack(clip->scale, t, 1, clip->easeOut);
+        v.alpha = SampleTrack(clip->alpha, t, 1, clip->easeOut);
+        v.offset = {SampleTrack(clip->offsetX, t, 0, clip->easeOut), SampleTrack(clip->offsetY, t, 0, clip->easeOut)};
+    }
+    gameObject().Visual = v;
+}
+
+void Animator::ResetToEntry() {
+    current.clear();
+    time = 0;
+    Apply(entryClip.empty() ? nullptr : Find(entryClip), 0);
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (!IsActiveAndEnabled()) return;
+    const AnimationClip* clip = Find(name);
+    if (!clip) return;
+    current = clip->name;
+    time = 0;
+    Apply(clip, 0);
+}
+
+void Animator::Advance(float dt) {
+    if (current.empty()) return;
+    const AnimationClip* clip = Find(current);
+    if (!clip) {
+        ResetToEntry();
+        return;
+    }
+    time += dt;
+    if (time >= clip->duration) {
+        if (clip->loop && clip->duration > 0) time = std::fmod(time, clip->duration);
+        else {
+            Apply(clip, clip->duration);
+            current.clear();
+            return;
+        }
+    }
+    Apply(clip, time);
+}
+
+void Animator::OnEnable() {
+    ResetToEntry();
+}
+
+void Animator::OnDisable() {
+    ResetToEntry();
+}
+
+}  // namespace engine

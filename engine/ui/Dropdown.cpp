@@ -1,0 +1,65 @@
+#include "engine/ui/Dropdown.h"
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Label.h"
+
+namespace engine {
+
+void Dropdown::Awake() {
+    RefreshCaption();
+}
+
+void Dropdown::Update() {
+    if (!interactable && expanded) expanded = false;
+}
+
+void Dropdown::RefreshCaption() {
+    if (captionText && value >= 0 && value < static_cast<int>(options.size()))
+        captionText->text = options[static_cast<size_t>(value)];
+}
+
+void Dropdown::SetValueWithoutNotify(int index) {
+    if (options.empty()) index = 0;
+    else index = std::clamp(index, 0, static_cast<int>(options.size()) - 1);
+    value = index;
+    RefreshCaption();
+}
+
+void Dropdown::SetValue(int index) {
+    const int before = value;
+    SetValueWithoutNotify(index);
+    if (value == before) return;
+    Log* log = gameObject().GetEngine() ? &engine().GetLog() : nullptr;
+    InvokeBindings(onValueChanged.bindings, value, log);
+    // A listener may remove listeners; run over a copy.
+    auto current = listeners;
+    for (auto& [id, listener] : current) {
+        try {
+            listener(value);
+        } catch (const std::exception& e) {
+            if (log) log->Error("drop-down listener on '" + gameObject().Path() + "' threw: " + e.what());
+        }
+    }
+}
+
+int Dropdown::AddListener(std::function<void(int)> listener) {
+    listeners.emplace_back(nextListenerId, std::move(listener));
+    return nextListenerId++;
+}
+
+void Dropdown::RemoveListener(int id) {
+    std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void Dropdown::RemoveAllListeners() {
+    listeners.clear();
+}
+
+bool Dropdown::Press() {
+    if (!interactable || !IsActiveAndEnabled()) return false;
+    expanded = !expanded;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// A drop-down list: options, the selected index, value-changed bindings from scene data and
+// listeners added at run time. Pressing it opens the list of options over the screen; picking one
+// selects it. The rich kind differs only in rendering its captions with markup.
+#include <functional>
+
+#include "engine/core/Binding.h"
+#include "engine/ui/Label.h"
+
+namespace engine {
+
+
+
+class Dropdown : public Component {
+public:
+    std::vector<std::string> options;
+    int value = 0;
+    bool interactable = true;
+    // The label that shows the selected option's caption.
+    Label* captionText = nullptr;
+    IntEvent onValueChanged;
+
+    virtual bool IsRich() const { return false; }
+    int Value() const { return value; }
+    // Selects an option and, if the index changed, tells the bindings and listeners.
+    void SetValue(int index);
+    void SetValueWithoutNotify(int index);
+    int AddListener(std::function<void(int)> listener);
+    void RemoveListener(int id);
+    void RemoveAllListeners();
+    size_t ListenerCount() const { return listeners.size(); }
+
+    bool expanded = false;
+    bool Press();
+
+    void Awake() override;
+    void Update() override;
+
+    static void Describe(TypeBuilder<Dropdown>& t) {
+        t.Field("options", &Dropdown::options)
+            .Field("value", &Dropdown::value)
+            .Field("interactable", &Dropdown::interactable)
+            .Field("captionText", &Dropdown::captionText)
+            .Field("onValueChanged", &Dropdown::onValueChanged);
+    }
+
+private:
+    void RefreshCaption();
+    std::vector<std::pair<int, std::function<void(int)>>> listeners;
+    int nextListenerId = 1;
+};
+
+class RichDropdown : public Dropdown {
+public:
+    bool IsRich() const override { return true; }
+    static void Describe(TypeBuilder<RichDropdown>& t) { t.Inherit<Dropdown>(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+// Everything the game adds to the engine: its component types for scene data, its checks of
+// scene data, and its driver commands.
+#include "engine/core/TypeRegistry.h"
+#include "engine/resources/AssetCheck.h"
+
+namespace engine {
+class Driver;
+}
+
+namespace game {
+
+void RegisterGameTypes(engine::TypeRegistry& registry);
+// Rules of the game's scene data that the engine's validator can't know.
+std::vector<engine::TreeCheck> GameSceneChecks();
+void AddGameDriverCommands(engine::Driver& driver);
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages), builds, then plays or tests.
+#   tools/setup.sh play   build the game and start it
+#   tools/setup.sh test   build with AddressSanitizer and UBSan and run every test
+#   tools/setup.sh deps   only install the packages
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+mode=${1:-play}
+shift || true
+case "$mode" in
+    deps) install_missing ;;
+    play)
+        install_missing
+        cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build/release -j"$jobs" --target karvo2048
+        exec build/release/app/karvo2048 "$@"
+        ;;
+    test)
+        install_missing
+        cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKARVO_SANITIZE=ON >/dev/null
+        cmake --build build/test -j"$jobs"
+        build/test/app/karvo2048 --check-assets
+        ctest --test-dir build/test --output-on-failure -j"$jobs"
+        ;;
+    *) echo "usage: tools/setup.sh play|test|deps" >&2; exit 2 ;;
+esac
