@@ -1,9 +1,10 @@
 #include "engine/prefs/FilePreferenceStore.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "engine/core/Log.h"
 
@@ -27,25 +28,42 @@ constexpr std::uint8_t TypeString = 3;
 
 using ValueMap = std::map<std::string, PrefValue, std::less<>>;
 
-constexpr std::array<std::uint32_t, 256> CrcTable = [] {
-    std::array<std::uint32_t, 256> table {};
+// Slicing by 8 over plain arrays: Save() checksums the whole map every time, and the checksum
+// should stay cheap in unoptimised builds too.
+struct CrcTableSet {
+    std::uint32_t t[8][256];
+};
+
+constexpr CrcTableSet CrcTables = [] {
+    CrcTableSet tables {};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables.t[0][i] = c;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFF];
+    return tables;
 }();
 
-void PutU32(std::string& out, std::uint32_t v) {
-    char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-    out.append(bytes, 4);
+char* PutU32(char* at, std::uint32_t v) {
+    at[0] = static_cast<char>(v);
+    at[1] = static_cast<char>(v >> 8);
+    at[2] = static_cast<char>(v >> 16);
+    at[3] = static_cast<char>(v >> 24);
+    return at + 4;
 }
 
-void PutU64(std::string& out, std::uint64_t v) {
-    PutU32(out, static_cast<std::uint32_t>(v));
-    PutU32(out, static_cast<std::uint32_t>(v >> 32));
+char* PutBytes(char* at, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+    char bytes[4];
+    PutU32(bytes, v);
+    out.append(bytes, 4);
 }
 
 std::uint32_t GetU32(std::string_view bytes, size_t at) {
@@ -59,38 +77,38 @@ std::string Header(std::string_view magic) {
     return header;
 }
 
+// Sized first and filled through a pointer: this runs on every Save().
 void EncodeRecord(std::string& out, std::uint64_t generation, const ValueMap& values) {
-    size_t start = out.size();
-    out.append(RecordMagic);
-    out.append(8, '\0');  // length and checksum, filled in below
-    PutU64(out, generation);
-    PutU32(out, static_cast<std::uint32_t>(values.size()));
+    size_t size = RecordHeaderSize + 8 + 4;
     for (const auto& [key, value] : values) {
-        if (const auto* i = std::get_if<std::int32_t>(&value)) {
-            out.push_back(static_cast<char>(TypeInt));
-            PutU32(out, static_cast<std::uint32_t>(key.size()));
-            out.append(key);
-            PutU32(out, static_cast<std::uint32_t>(*i));
+        size += 1 + 4 + key.size() + 4;
+        if (const auto* s = std::get_if<std::string>(&value)) size += s->size();
+    }
+    size_t start = out.size();
+    out.resize(start + size);
+    char* record = out.data() + start;
+    char* at = PutBytes(record, RecordMagic);
+    at = PutU32(at, static_cast<std::uint32_t>(size - RecordHeaderSize));
+    at += 4;  // checksum, once the payload is there
+    at = PutU32(at, static_cast<std::uint32_t>(generation));
+    at = PutU32(at, static_cast<std::uint32_t>(generation >> 32));
+    at = PutU32(at, static_cast<std::uint32_t>(values.size()));
+    for (const auto& [key, value] : values) {
+        const auto* text = std::get_if<std::string>(&value);
+        *at++ = static_cast<char>(text ? TypeString : std::holds_alternative<float>(value) ? TypeFloat : TypeInt);
+        at = PutU32(at, static_cast<std::uint32_t>(key.size()));
+        at = PutBytes(at, key);
+        if (text) {
+            at = PutU32(at, static_cast<std::uint32_t>(text->size()));
+            at = PutBytes(at, *text);
         } else if (const auto* f = std::get_if<float>(&value)) {
-            out.push_back(static_cast<char>(TypeFloat));
-            PutU32(out, static_cast<std::uint32_t>(key.size()));
-            out.append(key);
-            PutU32(out, std::bit_cast<std::uint32_t>(*f));
+            at = PutU32(at, std::bit_cast<std::uint32_t>(*f));
         } else {
-            const auto& s = std::get<std::string>(value);
-            out.push_back(static_cast<char>(TypeString));
-            PutU32(out, static_cast<std::uint32_t>(key.size()));
-            out.append(key);
-            PutU32(out, static_cast<std::uint32_t>(s.size()));
-            out.append(s);
+            at = PutU32(at, static_cast<std::uint32_t>(std::get<std::int32_t>(value)));
         }
     }
-    std::string length;
-    PutU32(length, static_cast<std::uint32_t>(out.size() - start - RecordHeaderSize));
-    std::string crc;
-    PutU32(crc, Crc32(std::string_view(out).substr(start + RecordHeaderSize), Crc32(length)));
-    out.replace(start + 4, 4, length);
-    out.replace(start + 8, 4, crc);
+    std::string_view bytes(record, size);
+    PutU32(record + 8, Crc32(bytes.substr(RecordHeaderSize), Crc32(bytes.substr(4, 4))));
 }
 
 struct Record {
@@ -276,17 +294,25 @@ std::filesystem::path NormalFolder(std::filesystem::path folder) {
 }
 
 std::string_view Verb(unsigned op) {
-    static constexpr std::string_view verbs[] = {"read",  "keep aside", "create the folder", "open",
-                                                 "write", "cut the torn end off", "sync", "replace",
-                                                 "sync the folder"};
+    static constexpr std::string_view verbs[] = {"create the folder", "open",    "write",          "cut the torn end off",
+                                                 "sync",              "replace", "sync the folder"};
     return op < std::size(verbs) ? verbs[op] : "use";
 }
 
 }  // namespace
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+    const auto& t = CrcTables.t;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
     crc = ~crc;
-    for (char c : bytes) crc = CrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint32_t one = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        std::uint32_t two = p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
+        crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+              t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    }
+    for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -350,7 +376,7 @@ void FilePreferenceStore::Load() {
         if (result.error == EFBIG)
             state.problem = "it is larger than any preferences file";
         else if (!result.Ok())
-            state.problem = "it cannot be read (" + result.Message() + ")";
+            state.problem = "it cannot be read: " + result.Message();
         else
             parse(bytes, state);
     };
@@ -404,7 +430,7 @@ bool FilePreferenceStore::KeepAside(const std::filesystem::path& path, std::stri
         break;
     }
     if (log) {
-        std::string text = "preferences: " + path.string() + " is damaged (" + std::string(problem) + "); ";
+        std::string text = "preferences: " + path.string() + " cannot be used (" + std::string(problem) + "); ";
         if (result.Ok())
             text += "kept it as " + aside.filename().string() + ", " + std::string(source);
         else
@@ -416,7 +442,8 @@ bool FilePreferenceStore::KeepAside(const std::filesystem::path& path, std::stri
 }
 
 void FilePreferenceStore::Save() {
-    if (!unsaved) return;
+    // diskDisabled is only set while loading, before the worker exists.
+    if (!unsaved || diskDisabled) return;
     ++generation;
     encoded.resize(HeaderSize);
     EncodeRecord(encoded, generation, values);
@@ -425,17 +452,12 @@ void FilePreferenceStore::Save() {
     bool notify = false;
     {
         std::lock_guard lock(mutex);
-        if (!diskDisabled) {
-            latestRecord.assign(record);
-            latestGeneration = generation;
-            written = AppendLocked(encoded, record);
-            if (written && !syncPending) syncPending = notify = true;
-            if ((journalSize > options.compactBytes || rewriteWanted) && !compactPending)
-                compactPending = notify = true;
-            if (notify) StartWorkerLocked();
-        } else {
-            written = true;  // said once at load; retrying every save would only spam the log
-        }
+        latestRecord.assign(record);
+        latestGeneration = generation;
+        written = AppendLocked(encoded, record);
+        if (written && !syncPending) syncPending = notify = true;
+        if ((journalSize > options.compactBytes || rewriteWanted) && !compactPending) compactPending = notify = true;
+        if (notify) StartWorkerLocked();
     }
     if (notify) wake.notify_one();
     unsaved = !written;
@@ -498,9 +520,15 @@ bool FilePreferenceStore::EnsureFolderLocked() {
 
 void FilePreferenceStore::StartWorkerLocked() {
     if (workerRunning) return;
-    workerRunning = true;
     stopping = false;
-    worker = std::thread([this] { WorkerLoop(); });
+    try {
+        worker = std::thread([this] { WorkerLoop(); });
+        workerRunning = true;
+    } catch (const std::system_error& error) {
+        // Saves still survive a kill without it; only the syncs wait for a later save.
+        if (!workerFailed && log) log->Error(std::string("preferences: cannot start the sync thread: ") + error.what());
+        workerFailed = true;
+    }
 }
 
 void FilePreferenceStore::Flush() {

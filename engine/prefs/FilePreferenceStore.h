@@ -16,18 +16,20 @@
 //    loses it.
 //  - Loading takes the valid record with the highest generation from either file. A bad
 //    record with nothing valid after it is a torn tail, normal after a crash: it is ignored and
-//    cut off by the next save. A bad record with valid ones after it, a bad header, or any
-//    fault in the snapshot (always written atomically, so never torn) is damage: the file is
-//    renamed to <name>.damaged-<n> (never deleted), one error line is logged, and the newest
-//    good state is used and rewritten. When a file cannot be kept aside, nothing is written
-//    for the rest of the session rather than risk overwriting it.
+//    cut off by the next save; so are zeros before a valid record (pages a power cut never
+//    wrote). Anything else bad in the journal, a header that is not ours or of another format
+//    version, or any fault in the snapshot (always written atomically, so never torn) is
+//    damage: the file is renamed to <name>.damaged-<n> (never deleted), one error line is
+//    logged, and the newest good state is used and rewritten. When a file cannot be kept
+//    aside, nothing is written for the rest of the session rather than risk overwriting it.
 //  - After a failed fdatasync the kernel may have dropped the dirty pages and a retried sync
 //    would then succeed without them, so the whole state is rewritten to fresh files instead.
 //  - Failures are logged once per kind of operation until that operation works again; the map
 //    in memory is never touched by them.
 //
 // Files in the folder:
-//   prefs.journal      header, then records appended by Save()
+//   prefs.journal      header, then records appended by Save() (the header goes out with the
+//                      first record, in the same write)
 //   prefs.snapshot     header, then exactly one record
 //   prefs.*.tmp        being written by compaction; never read
 //   prefs.*.damaged-N  failed its checks; kept for the player, never read again
@@ -76,7 +78,7 @@ public:
     // save. log may be null; fs null means the real file system.
     FilePreferenceStore(std::filesystem::path folder, Log* log, FileSystem* fs = nullptr,
                         FilePreferenceStoreOptions options = {});
-    ~FilePreferenceStore() override;
+    ~FilePreferenceStore() override;  // Flush()
     FilePreferenceStore(const FilePreferenceStore&) = delete;
     FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
 
@@ -94,7 +96,7 @@ public:
     const std::filesystem::path& Folder() const { return folder; }
 
 private:
-    enum class Op : unsigned { Read, KeepAside, MakeFolder, Open, Write, Truncate, Sync, Rename, SyncFolder };
+    enum class Op : unsigned { MakeFolder, Open, Write, Truncate, Sync, Rename, SyncFolder };
 
     void Load();
     bool KeepAside(const std::filesystem::path& path, std::string_view problem, std::string_view source);
@@ -125,6 +127,7 @@ private:
     std::condition_variable wake;
     std::thread worker;
     bool workerRunning = false;
+    bool workerFailed = false;
     bool stopping = false;
     bool syncPending = false;
     bool compactPending = false;

@@ -1,0 +1,1223 @@
+#include "engine/prefs/FilePreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefsPath.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Model = std::map<std::string, PrefValue, std::less<>>;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "karvo-prefs-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    fs::path path;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Same(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* f = std::get_if<float>(&a))
+        return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return a == b;
+}
+
+std::string Show(const std::optional<PrefValue>& v) {
+    if (!v) return "(absent)";
+    if (const auto* i = std::get_if<std::int32_t>(&*v)) return "int " + std::to_string(*i);
+    if (const auto* f = std::get_if<float>(&*v)) return "float " + std::to_string(*f);
+    return "string \"" + std::get<std::string>(*v) + "\"";
+}
+
+// The store has no way to list keys, so absent keys are checked against the names a test uses.
+void ExpectState(const PreferenceStore& store, const Model& expected, const std::vector<std::string>& allKeys,
+                 const std::string& where) {
+    for (const auto& [key, value] : expected) {
+        auto got = store.Get(key);
+        EXPECT_TRUE(got && Same(*got, value)) << where << ": key '" << key << "' is " << Show(got) << ", expected "
+                                              << Show(value);
+    }
+    for (const auto& key : allKeys) {
+        if (expected.count(key)) continue;
+        EXPECT_FALSE(store.HasKey(key)) << where << ": key '" << key << "' should be gone";
+    }
+}
+
+size_t ErrorCount(const Log& log) {
+    size_t n = 0;
+    for (const auto& line : log.AllLines()) n += line.level == LogLevel::Error;
+    return n;
+}
+
+std::string LogText(const Log& log) {
+    std::string text;
+    for (const auto& line : log.AllLines())
+        text += (line.level == LogLevel::Error ? "[error] " : "[info] ") + line.text + "\n";
+    return text;
+}
+
+// Forwards to the real file system, failing or tearing chosen operations on demand.
+class FaultyFileSystem : public FileSystem {
+public:
+    std::atomic<int> failMakeFolder {0}, failOpen {0}, failCreate {0}, failWrite {0}, failSync {0}, failRename {0};
+    std::atomic<bool> tearWrites {false};  // a failing write lands half its bytes first
+    std::atomic<bool> skipSync {false};    // keeps loops over many files fast
+    std::atomic<int> writes {0};
+    std::function<void(const fs::path&)> onSync;  // runs before each file sync, on the syncing thread
+
+    IoResult OpenAppend(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
+        if (int e = failOpen) return {e};
+        std::unique_ptr<WritableFile> real;
+        IoResult result = PosixFileSystem().OpenAppend(path, real);
+        if (result.Ok()) file = std::make_unique<File>(*this, path, std::move(real));
+        return result;
+    }
+    IoResult CreateTruncated(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
+        if (int e = failOpen) return {e};
+        if (int e = failCreate) return {e};
+        std::unique_ptr<WritableFile> real;
+        IoResult result = PosixFileSystem().CreateTruncated(path, real);
+        if (result.Ok()) file = std::make_unique<File>(*this, path, std::move(real));
+        return result;
+    }
+    IoResult ReadAll(const fs::path& path, std::string& content, std::uint64_t maxBytes) override {
+        return PosixFileSystem().ReadAll(path, content, maxBytes);
+    }
+    IoResult Rename(const fs::path& from, const fs::path& to) override {
+        if (int e = failRename) return {e};
+        return PosixFileSystem().Rename(from, to);
+    }
+    IoResult Remove(const fs::path& path) override { return PosixFileSystem().Remove(path); }
+    IoResult CreateDirectories(const fs::path& path) override {
+        if (int e = failMakeFolder) return {e};
+        return PosixFileSystem().CreateDirectories(path);
+    }
+    IoResult SyncDirectory(const fs::path& path) override {
+        return skipSync ? IoResult {} : PosixFileSystem().SyncDirectory(path);
+    }
+    bool Exists(const fs::path& path) override { return PosixFileSystem().Exists(path); }
+    IoResult List(const fs::path& folder, std::vector<std::string>& names) override {
+        return PosixFileSystem().List(folder, names);
+    }
+
+private:
+    class File : public WritableFile {
+    public:
+        File(FaultyFileSystem& owner, fs::path at, std::unique_ptr<WritableFile> file)
+            : fs(owner), path(std::move(at)), real(std::move(file)) {}
+        IoResult Append(std::string_view data) override {
+            ++fs.writes;
+            if (int e = fs.failWrite) {
+                if (fs.tearWrites) (void)real->Append(data.substr(0, data.size() / 2));
+                return {e};
+            }
+            return real->Append(data);
+        }
+        IoResult Truncate(std::uint64_t size) override { return real->Truncate(size); }
+        IoResult Sync() override {
+            if (fs.onSync) fs.onSync(path);
+            if (int e = fs.failSync) return {e};
+            return fs.skipSync ? IoResult {} : real->Sync();
+        }
+
+    private:
+        FaultyFileSystem& fs;
+        fs::path path;
+        std::unique_ptr<WritableFile> real;
+    };
+};
+
+class FilePrefsTest : public ::testing::Test {
+protected:
+    FilePrefsTest() { log.echoToStderr = false; }
+
+    // Nested and missing, so every test also covers creating the folder.
+    fs::path Folder(std::string_view name = "store") const { return temp.path / "data" / std::string(name); }
+    fs::path Journal(std::string_view name = "store") const {
+        return Folder(name) / std::string(FilePreferenceStore::JournalName);
+    }
+    fs::path Snapshot(std::string_view name = "store") const {
+        return Folder(name) / std::string(FilePreferenceStore::SnapshotName);
+    }
+    std::unique_ptr<FilePreferenceStore> Open(std::string_view name = "store", FileSystem* fileSystem = nullptr,
+                                              FilePreferenceStoreOptions options = {}, Log* to = nullptr) {
+        return std::make_unique<FilePreferenceStore>(Folder(name), to ? to : &log, fileSystem, options);
+    }
+
+    TempDir temp;
+    Log log;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Round trips
+
+TEST_F(FilePrefsTest, EveryTypeAndDeleteSurvivesReopen) {
+    const Model values = {
+        {"int.zero", 0},
+        {"int.min", std::numeric_limits<std::int32_t>::min()},
+        {"int.max", std::numeric_limits<std::int32_t>::max()},
+        {"int.negative", -1},
+        {"float.half", 1.5f},
+        {"float.negativeZero", -0.0f},
+        {"float.infinity", std::numeric_limits<float>::infinity()},
+        {"float.nan", std::numeric_limits<float>::quiet_NaN()},
+        {"float.denormal", std::numeric_limits<float>::denorm_min()},
+        {"string.empty", std::string()},
+        {"string.utf8", std::string("h\xC3\xA4st \xF0\x9F\x90\x8E")},
+        {"string.nul", std::string("a\0b", 3)},
+        {"string.long", std::string(100000, 'x')},
+        {"", std::string("empty key")},
+        {std::string("key\0with nul", 12), 7},
+        {"\xE2\x82\xAC.key", 3.25f},
+    };
+    std::vector<std::string> keys;
+    for (const auto& entry : values) keys.push_back(entry.first);
+    keys.push_back("deleted");
+
+    {
+        auto store = Open();
+        for (const auto& [key, value] : values) store->Set(key, value);
+        store->SetInt("deleted", 5);
+        store->Save();
+        store->DeleteKey("deleted");
+        store->Save();
+    }
+    {
+        auto store = Open();
+        ExpectState(*store, values, keys, "first reopen");
+        // Type changes and a full clear are changes like any other.
+        store->DeleteAll();
+        store->SetString("int.zero", "now text");
+        store->Save();
+    }
+    auto store = Open();
+    ExpectState(*store, {{"int.zero", std::string("now text")}}, keys, "after clear");
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+TEST_F(FilePrefsTest, MissingFolderIsAnEmptyStoreAndFirstSaveCreatesIt) {
+    {
+        auto store = Open();
+        EXPECT_FALSE(store->HasKey("anything"));
+        store->Save();
+    }
+    EXPECT_FALSE(fs::exists(Folder())) << "opening and saving nothing must not touch the disk";
+    {
+        auto store = Open();
+        store->SetInt("best", 2048);
+        store->Save();
+        EXPECT_TRUE(fs::exists(Journal()));
+    }
+    EXPECT_EQ(Open()->GetInt("best"), 2048);
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+TEST_F(FilePrefsTest, SaveWithoutChangeWritesNothing) {
+    FaultyFileSystem counting;
+    counting.skipSync = true;
+    auto store = Open("store", &counting);
+    store->SetInt("score", 10);
+    store->SetString("name", "k");
+    store->Save();
+    int afterFirst = counting.writes;
+    EXPECT_EQ(afterFirst, 1) << "one write(2) per save";
+
+    store->Save();
+    store->SetInt("score", 10);   // same value
+    store->SetString("name", "k");
+    store->DeleteKey("missing");
+    store->Save();
+    EXPECT_EQ(counting.writes, afterFirst);
+
+    store->SetFloat("score", 10.0f);  // same number, other type: a change
+    store->Save();
+    EXPECT_EQ(counting.writes, afterFirst + 1);
+}
+
+TEST_F(FilePrefsTest, UnsavedChangesAreSavedWhenTheStoreCloses) {
+    {
+        auto store = Open();
+        store->SetInt("coins", 3);
+    }
+    EXPECT_EQ(Open()->GetInt("coins"), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Killed processes
+
+enum class Death { Kill, ExitWithoutDestructors };
+
+class KilledProcessTest : public FilePrefsTest, public ::testing::WithParamInterface<Death> {};
+
+TEST_P(KilledProcessTest, RightAfterSaveLosesNothing) {
+    fs::path folder = Folder();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Log childLog;
+        childLog.echoToStderr = false;
+        auto* store = new FilePreferenceStore(folder, &childLog);  // never destroyed
+        store->SetInt("best", 4096);
+        store->SetFloat("volume", 0.75f);
+        store->SetString("skin", "night");
+        store->Save();
+        store->SetInt("coins", 12);
+        store->Save();
+        if (GetParam() == Death::Kill) ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (GetParam() == Death::Kill)
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    else
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    auto store = Open();
+    ExpectState(*store, {{"best", 4096}, {"volume", 0.75f}, {"skin", std::string("night")}, {"coins", 12}}, {},
+                "after the child died");
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, KilledProcessTest, ::testing::Values(Death::Kill, Death::ExitWithoutDestructors));
+
+bool ReadExactly(int fd, void* into, size_t size) {
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        ssize_t n = ::read(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The child saves as fast as it can while syncing and compacting run; every save it reported
+// before the kill must be there, and the keys changed together must agree.
+TEST_F(FilePrefsTest, KillAtAnyMomentKeepsEveryAcknowledgedSave) {
+    for (int acknowledgements : {1, 40, 400, 1500}) {
+        SCOPED_TRACE("killed after " + std::to_string(acknowledgements) + " saves");
+        std::string name = "kill" + std::to_string(acknowledgements);
+        fs::path folder = Folder(name);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            Log childLog;
+            childLog.echoToStderr = false;
+            FilePreferenceStoreOptions options;
+            options.syncDelay = 1ms;
+            options.compactBytes = 2048;
+            auto* store = new FilePreferenceStore(folder, &childLog, nullptr, options);
+            for (std::int32_t i = 1; i < 10'000'000; ++i) {
+                store->SetInt("count", i);
+                store->SetString("mirror", std::to_string(i));
+                store->SetFloat("last" + std::to_string(i % 5), static_cast<float>(i));
+                store->Save();
+                if (::write(pipeFds[1], &i, sizeof i) != sizeof i) ::_exit(3);
+            }
+            ::_exit(4);
+        }
+        ::close(pipeFds[1]);
+        std::int32_t acknowledged = 0;
+        for (int n = 0; n < acknowledgements; ++n) ASSERT_TRUE(ReadExactly(pipeFds[0], &acknowledged, sizeof acknowledged));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << status;
+
+        auto store = Open(name);
+        std::int32_t count = store->GetInt("count");
+        EXPECT_GE(count, acknowledged);
+        EXPECT_EQ(store->GetString("mirror"), std::to_string(count));
+        EXPECT_EQ(store->GetFloat("last" + std::to_string(count % 5)), static_cast<float>(count));
+    }
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Torn journals: what a crash leaves at the end is normal, not damage
+
+class TornJournalTest : public FilePrefsTest {
+protected:
+    void SetUp() override {
+        quick.skipSync = true;
+        auto store = Open("source", &quick);
+        auto step = [&](auto change) {
+            change(*store);
+            store->Save();
+            ends.push_back(fs::file_size(Journal("source")));
+            states.push_back(model);
+        };
+        step([&](PreferenceStore& s) {
+            s.SetInt("a", 1);
+            s.SetString("b", "x");
+            model = {{"a", 1}, {"b", std::string("x")}};
+        });
+        step([&](PreferenceStore& s) {
+            s.SetFloat("f", 2.5f);
+            s.DeleteKey("b");
+            model = {{"a", 1}, {"f", 2.5f}};
+        });
+        step([&](PreferenceStore& s) {
+            s.DeleteAll();
+            s.SetString("c", std::string(300, 'c'));
+            model = {{"c", std::string(300, 'c')}};
+        });
+        step([&](PreferenceStore& s) {
+            s.SetInt("a", 4);
+            model["a"] = 4;
+        });
+        store.reset();
+        journal = ReadFile(Journal("source"));
+        ASSERT_EQ(journal.size(), ends.back());
+    }
+
+    // The newest state whose record lies wholly before `length`.
+    Model StateAt(size_t length) const {
+        Model state;
+        for (size_t i = 0; i < ends.size(); ++i)
+            if (ends[i] <= length) state = states[i];
+        return state;
+    }
+
+    const std::vector<std::string> keys = {"a", "b", "c", "f", "after"};
+    FaultyFileSystem quick;
+    Model model;
+    std::vector<size_t> ends;
+    std::vector<Model> states;
+    std::string journal;
+};
+
+TEST_F(TornJournalTest, CutAtAnyByteLoadsTheLastCompleteStateAndKeepsSaving) {
+    for (size_t cut = 0; cut < journal.size(); ++cut) {
+        std::string name = "cut" + std::to_string(cut);
+        WriteFile(Journal(name), std::string_view(journal).substr(0, cut));
+        Model expected = StateAt(cut);
+        {
+            auto store = Open(name, &quick);
+            ExpectState(*store, expected, keys, "cut at byte " + std::to_string(cut));
+            store->SetInt("after", static_cast<std::int32_t>(cut));
+            store->Save();
+        }
+        // The torn end must have been cut off, or the new record would sit behind garbage.
+        expected["after"] = static_cast<std::int32_t>(cut);
+        ExpectState(*Open(name, &quick), expected, keys, "saved after cut at byte " + std::to_string(cut));
+    }
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+TEST_F(TornJournalTest, GarbageAfterTheLastRecordIsATornTail) {
+    const std::string lastRecord = journal.substr(ends[ends.size() - 2]);
+    const std::pair<const char*, std::string> tails[] = {
+        {"zeros", std::string(4096, '\0')},
+        {"half a record", lastRecord.substr(0, lastRecord.size() / 2)},
+        {"a record with its last byte changed", lastRecord.substr(0, lastRecord.size() - 1) + "\x7f"},
+        {"random bytes", "\x13\x99\xfe\x01garbage\x00\x00\x42"},
+    };
+    for (const auto& [what, tail] : tails) {
+        std::string name = std::string("tail ") + what;
+        WriteFile(Journal(name), journal + tail);
+        ExpectState(*Open(name, &quick), states.back(), keys, what);
+    }
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged files: detected, kept aside, reported once, never a silent reset
+
+class DamageTest : public FilePrefsTest {
+protected:
+    void SetUp() override { quick.skipSync = true; }
+
+    // Leaves `name` with a snapshot and a journal that both hold `state`.
+    void MakeCompacted(std::string_view name) {
+        FilePreferenceStoreOptions options;
+        options.compactBytes = 1;  // every save compacts
+        auto store = Open(name, &quick, options);
+        for (const auto& [key, value] : state) {
+            store->Set(key, value);
+            store->Save();
+        }
+        store->Flush();
+        ASSERT_TRUE(fs::exists(Snapshot(name)));
+    }
+
+    static std::string Flip(std::string bytes, size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        return bytes;
+    }
+
+    FaultyFileSystem quick;
+    const Model state = {{"best", 8192}, {"sound", 0.5f}, {"theme", std::string("sea")}, {"coins", 77}};
+    const std::vector<std::string> keys = {"best", "sound", "theme", "coins"};
+};
+
+TEST_F(DamageTest, AnyChangedSnapshotByteIsReportedOnceAndTheJournalCopyIsUsed) {
+    MakeCompacted("source");
+    const std::string snapshot = ReadFile(Snapshot("source"));
+    const std::string journal = ReadFile(Journal("source"));
+    for (size_t at = 0; at < snapshot.size(); ++at) {
+        SCOPED_TRACE("changed byte " + std::to_string(at));
+        std::string name = "flip" + std::to_string(at);
+        std::string damaged = Flip(snapshot, at);
+        WriteFile(Snapshot(name), damaged);
+        WriteFile(Journal(name), journal);
+        Log local;
+        local.echoToStderr = false;
+        Open(name, &quick, {}, &local).reset();
+
+        auto lines = local.AllLines();
+        ASSERT_EQ(ErrorCount(local), 1u) << LogText(local);
+        EXPECT_TRUE(local.Contains(Snapshot(name).string() + " cannot be used")) << LogText(local);
+        fs::path aside = Snapshot(name);
+        aside += ".damaged-1";
+        EXPECT_EQ(ReadFile(aside), damaged) << "the damaged file must be kept as it was";
+
+        // The snapshot was rebuilt, so the next start is clean.
+        Log after;
+        after.echoToStderr = false;
+        auto store = Open(name, &quick, {}, &after);
+        ExpectState(*store, state, keys, "after the rebuild");
+        EXPECT_EQ(ErrorCount(after), 0u) << LogText(after);
+        EXPECT_EQ(ReadFile(Snapshot(name)), snapshot);
+    }
+}
+
+TEST_F(DamageTest, DamagedOnlyCopyIsReportedAndEarlierDamagedFilesAreKept) {
+    MakeCompacted("store");
+    fs::remove(Journal());
+    fs::path first = Snapshot();
+    first += ".damaged-1";
+    WriteFile(first, "from an earlier start");
+    std::string snapshot = ReadFile(Snapshot());
+    WriteFile(Snapshot(), Flip(snapshot, snapshot.size() / 2));
+
+    auto store = Open("store", &quick);
+    ExpectState(*store, {}, keys, "nothing good is left");
+    ASSERT_EQ(ErrorCount(log), 1u) << LogText(log);
+    EXPECT_TRUE(log.Contains("starting empty")) << LogText(log);
+    fs::path second = Snapshot();
+    second += ".damaged-2";
+    EXPECT_EQ(ReadFile(first), "from an earlier start");
+    EXPECT_EQ(ReadFile(second), Flip(snapshot, snapshot.size() / 2));
+}
+
+TEST_F(DamageTest, CorruptRecordInsideTheJournal) {
+    // Three saves without compaction: the journal holds three records.
+    auto build = [&](std::string_view name) {
+        auto store = Open(name, &quick);
+        store->SetInt("best", 1);
+        store->Save();
+        store->SetInt("best", 2);
+        store->Save();
+        store->SetInt("best", 3);
+        store->Save();
+    };
+    build("source");
+    const std::string journal = ReadFile(Journal("source"));
+    // Records are the same length here: header (8), then three of equal size.
+    const size_t recordSize = (journal.size() - 8) / 3;
+
+    struct Case {
+        const char* what;
+        size_t at;
+        std::int32_t expectedBest;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"first record", 8 + recordSize / 2, 3, true},
+        {"middle record", 8 + recordSize + recordSize / 2, 3, true},
+        {"header", 1, 3, true},
+        {"last record, same as a torn tail", 8 + 2 * recordSize + recordSize / 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = std::string("journal ") + c.what;
+        WriteFile(Journal(name), Flip(journal, c.at));
+        Log local;
+        local.echoToStderr = false;
+        {
+            auto store = Open(name, &quick, {}, &local);
+            EXPECT_EQ(store->GetInt("best"), c.expectedBest);
+        }
+        EXPECT_EQ(ErrorCount(local), c.damage ? 1u : 0u) << LogText(local);
+        fs::path aside = Journal(name);
+        aside += ".damaged-1";
+        EXPECT_EQ(fs::exists(aside), c.damage);
+
+        Log after;
+        after.echoToStderr = false;
+        EXPECT_EQ(Open(name, &quick, {}, &after)->GetInt("best"), c.expectedBest);
+        EXPECT_EQ(ErrorCount(after), 0u) << LogText(after);
+    }
+}
+
+// Until the worker has rebuilt both files, a kill must not lose what only the damaged journal
+// held: a new journal holds it from the moment the store is open.
+TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
+    {
+        auto store = Open("source", &quick);
+        for (std::int32_t best : {1, 2, 3}) {
+            store->SetInt("best", best);
+            store->Save();
+        }
+    }
+    std::string journal = ReadFile(Journal("source"));
+    WriteFile(Journal(), Flip(journal, 8 + 12));  // first record's generation
+    quick.failCreate = EIO;                        // the worker cannot rebuild anything
+    auto store = Open("store", &quick);
+    store->Flush();
+    EXPECT_EQ(ErrorCount(log), 2u) << "the damage and the failed rebuild\n" << LogText(log);
+
+    WriteFile(Journal("copy"), ReadFile(Journal()));
+    Log copyLog;
+    copyLog.echoToStderr = false;
+    EXPECT_EQ(Open("copy", &quick, {}, &copyLog)->GetInt("best"), 3);
+    EXPECT_EQ(ErrorCount(copyLog), 0u) << LogText(copyLog);
+}
+
+TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
+    std::string newerJournal = std::string("KVPJ\x02\0\0\0", 8) + "records of a later format";
+    std::string newerSnapshot = std::string("KVPS\x09\0\0\0", 8) + "x";
+    struct Case {
+        const char* what;
+        bool isSnapshot;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"text as journal", false, "best=100\n", "does not start like a preferences journal"},
+        {"newer journal", false, newerJournal, "format version 2"},
+        {"newer snapshot", true, newerSnapshot, "format version 9"},
+        {"empty snapshot", true, "", "is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = c.what;
+        fs::path path = c.isSnapshot ? Snapshot(name) : Journal(name);
+        WriteFile(path, c.content);
+        Log local;
+        local.echoToStderr = false;
+        {
+            auto store = Open(name, &quick, {}, &local);
+            EXPECT_FALSE(store->HasKey("best"));
+            store->SetInt("best", 5);
+            store->Save();
+        }
+        ASSERT_EQ(ErrorCount(local), 1u) << LogText(local);
+        EXPECT_TRUE(local.Contains(c.message)) << LogText(local);
+        fs::path aside = path;
+        aside += ".damaged-1";
+        EXPECT_EQ(ReadFile(aside), c.content);
+        EXPECT_EQ(Open(name, &quick, {}, &local)->GetInt("best"), 5);
+        EXPECT_EQ(ErrorCount(local), 1u) << LogText(local);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failing storage: logged once, the map stays, the next good save writes everything
+
+enum class Fault { Open, TornWrite, Sync, Rename };
+
+struct FaultCase {
+    Fault fault;
+    int error;
+    const char* message;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.message; }
+
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) {
+    switch (info.param.fault) {
+    case Fault::Open: return "Open";
+    case Fault::TornWrite: return "TornWrite";
+    case Fault::Sync: return "Sync";
+    case Fault::Rename: return "Rename";
+    }
+    return "Unknown";
+}
+
+class FailingStorageTest : public FilePrefsTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void Set(int error) {
+        switch (GetParam().fault) {
+        case Fault::Open: faulty.failOpen = error; break;
+        case Fault::TornWrite:
+            faulty.tearWrites = true;
+            faulty.failWrite = error;
+            break;
+        case Fault::Sync: faulty.failSync = error; break;
+        case Fault::Rename: faulty.failRename = error; break;
+        }
+    }
+
+    FaultyFileSystem faulty;
+};
+
+TEST_P(FailingStorageTest, LogsOnceKeepsTheMapAndTheNextGoodSaveWritesEverything) {
+    FilePreferenceStoreOptions options;
+    options.syncDelay = 0ms;
+    options.compactBytes = 200;  // compaction, and so its renames, run within a few saves
+    auto store = Open("store", &faulty, options);
+    Set(GetParam().error);
+    store->SetString("early", "before");
+    store->Save();
+    for (std::int32_t i = 1; i <= 8; ++i) {
+        store->SetInt("score", i);
+        store->SetString("pad" + std::to_string(i), std::string(40, 'p'));
+        store->Save();
+        store->Flush();  // lets the worker meet the fault too
+    }
+    EXPECT_EQ(ErrorCount(log), 1u) << LogText(log);
+    EXPECT_TRUE(log.Contains(GetParam().message)) << LogText(log);
+    EXPECT_EQ(store->GetInt("score"), 8);
+    EXPECT_EQ(store->GetString("early"), "before");
+
+    Set(0);
+    store->Save();
+    store->Flush();
+    store.reset();
+    EXPECT_EQ(ErrorCount(log), 1u) << LogText(log);
+
+    Log fresh;
+    fresh.echoToStderr = false;
+    auto reopened = Open("store", nullptr, {}, &fresh);
+    EXPECT_EQ(reopened->GetString("early"), "before");
+    EXPECT_EQ(reopened->GetInt("score"), 8);
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(reopened->HasKey("pad" + std::to_string(i))) << i;
+    EXPECT_EQ(ErrorCount(fresh), 0u) << LogText(fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingStorageTest,
+    ::testing::Values(FaultCase {Fault::Open, EACCES, "Permission denied"},
+                      FaultCase {Fault::TornWrite, ENOSPC, "No space left on device"},
+                      FaultCase {Fault::Sync, EIO, "cannot sync"},
+                      FaultCase {Fault::Rename, EIO, "cannot replace"}),
+    FaultName);
+
+// After a failed fdatasync the kernel may have dropped the unwritten pages, so a later sync of
+// the same file proves nothing: the state must go to fresh files instead.
+TEST_F(FilePrefsTest, AfterAFailedSyncTheStateGoesToFreshFiles) {
+    FaultyFileSystem faulty;
+    auto store = Open("store", &faulty);
+    store->SetInt("score", 1);
+    store->Flush();
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(Journal().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+
+    faulty.failSync = EIO;
+    store->SetInt("score", 2);
+    store->Flush();
+    faulty.failSync = 0;
+    EXPECT_EQ(inode(), before) << "nothing could be rewritten while syncs fail";
+    store->Flush();  // no change since: the rewrite still happens
+    EXPECT_NE(inode(), before);
+    EXPECT_TRUE(fs::exists(Snapshot()));
+    EXPECT_EQ(ErrorCount(log), 1u) << LogText(log);
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("score"), 2);
+}
+
+TEST_F(FilePrefsTest, FolderThatCannotBeCreatedIsReportedOnceAndRetried) {
+    FaultyFileSystem faulty;
+    faulty.failMakeFolder = EROFS;
+    auto store = Open("store", &faulty);
+    for (int i = 0; i < 5; ++i) {
+        store->SetInt("score", i);
+        store->Save();
+    }
+    EXPECT_EQ(ErrorCount(log), 1u) << LogText(log);
+    EXPECT_FALSE(fs::exists(Folder()));
+    faulty.failMakeFolder = 0;
+    store->Save();
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("score"), 4);
+}
+
+TEST_F(FilePrefsTest, DamagedFileThatCannotBeKeptAsideIsNeverOverwritten) {
+    {
+        auto store = Open();
+        store->SetInt("best", 1);
+        store->Save();
+    }
+    std::string damaged = ReadFile(Journal());
+    std::string record = damaged.substr(8);
+    damaged[20] = static_cast<char>(damaged[20] ^ 1);
+    damaged += record;  // a good record after the bad one makes it damage, not a torn tail
+    WriteFile(Journal(), damaged);
+
+    FaultyFileSystem faulty;
+    faulty.failRename = EPERM;
+    {
+        auto store = Open("store", &faulty);
+        store->SetInt("best", 2);
+        store->Save();
+    }
+    ASSERT_EQ(ErrorCount(log), 1u) << LogText(log);
+    EXPECT_TRUE(log.Contains("nothing is saved this session")) << LogText(log);
+    EXPECT_EQ(ReadFile(Journal()), damaged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compaction
+
+TEST_F(FilePrefsTest, CompactionKeepsTheContentInBothFiles) {
+    FaultyFileSystem quick;
+    quick.skipSync = true;
+    FilePreferenceStoreOptions options;
+    options.syncDelay = 0ms;
+    options.compactBytes = 600;
+    std::mt19937 random(7);
+    Model model;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 30; ++i) keys.push_back(std::string("k").append(std::to_string(i)));
+    {
+        auto store = Open("store", &quick, options);
+        for (int step = 0; step < 2000; ++step) {
+            const std::string& key = keys[random() % keys.size()];
+            switch (random() % 10) {
+            case 0: store->DeleteKey(key), model.erase(key); break;
+            case 1:
+                if (random() % 50 == 0) store->DeleteAll(), model.clear();
+                break;
+            case 2:
+            case 3: {
+                float f = static_cast<float>(random()) / 3.0f;
+                store->SetFloat(key, f), model[key] = f;
+                break;
+            }
+            case 4: {
+                std::string s(random() % 20, static_cast<char>('a' + random() % 26));
+                store->SetString(key, s), model[key] = s;
+                break;
+            }
+            default: {
+                auto n = static_cast<std::int32_t>(random());
+                store->SetInt(key, n), model[key] = n;
+            }
+            }
+            store->Save();
+        }
+        store->Flush();
+        // Flush lets the last compaction finish; the journal never grows far past the limit.
+        EXPECT_LT(fs::file_size(Journal()), 2 * options.compactBytes + 1000);
+        EXPECT_TRUE(fs::exists(Snapshot()));
+    }
+    ExpectState(*Open("store", &quick), model, keys, "reopened");
+
+    // Each file alone holds a whole state; with a compaction after the last save, both hold it.
+    {
+        options.compactBytes = 1;
+        auto store = Open("store", &quick, options);
+        store->SetInt("k0", 1), model["k0"] = 1;
+        store->Save();
+    }
+    std::string journal = ReadFile(Journal());
+    fs::remove(Journal());
+    ExpectState(*Open("store", &quick), model, keys, "snapshot alone");
+    fs::remove(Journal());
+    fs::remove(Snapshot());
+    WriteFile(Journal(), journal);
+    ExpectState(*Open("store", &quick), model, keys, "journal alone");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder())) names.push_back(entry.path().filename().string());
+    for (const auto& n : names) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// A save made while the worker writes the new journal lands in the old one, which the new one is
+// about to replace: it must be carried over, or a kill right after the swap loses it.
+TEST_F(FilePrefsTest, SaveDuringCompactionIsInTheJournalThatReplacesTheOldOne) {
+    FaultyFileSystem hooked;
+    hooked.skipSync = true;
+    std::promise<void> compacting, saved;
+    std::vector<std::pair<std::string, std::string>> onDiskAtNextCompaction;
+    int journalTemps = 0, snapshotTemps = 0;
+    hooked.onSync = [&](const fs::path& path) {
+        if (path.filename() == "prefs.journal.tmp" && ++journalTemps == 1) {
+            compacting.set_value();
+            saved.get_future().wait();
+        }
+        // The next compaction starts after the swap: what is on disk now is what a kill leaves.
+        if (path.filename() == "prefs.snapshot.tmp" && ++snapshotTemps == 2)
+            onDiskAtNextCompaction = {{"prefs.journal", ReadFile(Journal())}, {"prefs.snapshot", ReadFile(Snapshot())}};
+    };
+    FilePreferenceStoreOptions options;
+    options.syncDelay = 0ms;
+    options.compactBytes = 1;
+    {
+        auto store = Open("store", &hooked, options);
+        store->SetInt("x", 1);
+        store->Save();
+        compacting.get_future().wait();
+        store->SetInt("x", 2);
+        store->Save();
+        saved.set_value();
+        store->Flush();
+    }
+    ASSERT_EQ(onDiskAtNextCompaction.size(), 2u);
+    for (const auto& [name, content] : onDiskAtNextCompaction) WriteFile(Folder("copy") / name, content);
+    EXPECT_EQ(Open("copy", &hooked)->GetInt("x"), 2);
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Power cuts: a file system that forgets everything not synced
+
+class PowerCutFileSystem : public FileSystem {
+public:
+    enum class Forget { UnsyncedData, TornUnsyncedData };
+
+    explicit PowerCutFileSystem(const fs::path& folder) { dirs[folder] = {}; }
+
+    // All operations after the first `ops` fail, as if the power went at that moment.
+    void CutAfter(int ops) { opsLeft = ops; }
+    bool Cut() const {
+        std::lock_guard lock(mutex);
+        return opsLeft == 0;
+    }
+    int OpsDone() const {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+
+    // What the disk holds once power is back: synced entries and data. Torn adds what a drive
+    // may manage without being asked: a random part of the data written after the last sync,
+    // and for some folders the entries as they were, synced or not.
+    std::unique_ptr<PowerCutFileSystem> Reboot(Forget forget, std::uint32_t seed) const {
+        std::lock_guard lock(mutex);
+        std::mt19937 random(seed);
+        auto next = std::make_unique<PowerCutFileSystem>(fs::path());
+        next->dirs.clear();
+        std::map<const Inode*, std::shared_ptr<Inode>> copies;
+        for (const auto& [path, dir] : dirs) {
+            auto& target = next->dirs[path];
+            bool torn = forget == Forget::TornUnsyncedData;
+            for (const auto& [name, inode] : torn && random() % 2 ? dir.live : dir.durable) {
+                auto& copy = copies[inode.get()];
+                if (!copy) {
+                    copy = std::make_shared<Inode>();
+                    copy->data = inode->durable;
+                    if (torn && inode->data.starts_with(inode->durable)) {
+                        size_t extra = inode->data.size() - inode->durable.size();
+                        copy->data = inode->data.substr(0, inode->durable.size() + (extra ? random() % (extra + 1) : 0));
+                    }
+                    copy->durable = copy->data;
+                }
+                target.live[name] = target.durable[name] = copy;
+            }
+        }
+        return next;
+    }
+
+    IoResult OpenAppend(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* dir = DirOf(path);
+        if (!dir) return {ENOENT};
+        auto& inode = dir->live[path.filename().string()];
+        if (!inode) inode = std::make_shared<Inode>();
+        file = std::make_unique<File>(*this, inode);
+        return {};
+    }
+    IoResult CreateTruncated(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* dir = DirOf(path);
+        if (!dir) return {ENOENT};
+        auto& inode = dir->live[path.filename().string()];
+        if (!inode) inode = std::make_shared<Inode>();
+        inode->data.clear();
+        file = std::make_unique<File>(*this, inode);
+        return {};
+    }
+    IoResult ReadAll(const fs::path& path, std::string& content, std::uint64_t) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* dir = DirOf(path);
+        auto it = dir ? dir->live.find(path.filename().string()) : decltype(dir->live.end()) {};
+        if (!dir || it == dir->live.end()) return {ENOENT};
+        content = it->second->data;
+        return {};
+    }
+    IoResult Rename(const fs::path& from, const fs::path& to) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* source = DirOf(from);
+        Dir* target = DirOf(to);
+        if (!source || !target || !source->live.count(from.filename().string())) return {ENOENT};
+        auto inode = source->live[from.filename().string()];
+        source->live.erase(from.filename().string());
+        target->live[to.filename().string()] = inode;
+        return {};
+    }
+    IoResult Remove(const fs::path& path) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* dir = DirOf(path);
+        if (!dir || !dir->live.erase(path.filename().string())) return {ENOENT};
+        return {};
+    }
+    IoResult CreateDirectories(const fs::path& path) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        return dirs.count(path) ? IoResult {} : IoResult {EROFS};
+    }
+    IoResult SyncDirectory(const fs::path& path) override {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        auto it = dirs.find(path);
+        if (it == dirs.end()) return {ENOENT};
+        it->second.durable = it->second.live;
+        return {};
+    }
+    bool Exists(const fs::path& path) override {
+        std::lock_guard lock(mutex);
+        if (dirs.count(path)) return true;
+        Dir* dir = DirOf(path);
+        return dir && dir->live.count(path.filename().string());
+    }
+    IoResult List(const fs::path& folder, std::vector<std::string>& names) override {
+        std::lock_guard lock(mutex);
+        names.clear();
+        auto it = dirs.find(folder);
+        if (it == dirs.end()) return {ENOENT};
+        for (const auto& entry : it->second.live) names.push_back(entry.first);
+        return {};
+    }
+
+private:
+    struct Inode {
+        std::string data;
+        std::string durable;
+    };
+    struct Dir {
+        std::map<std::string, std::shared_ptr<Inode>> live, durable;
+    };
+
+    class File : public WritableFile {
+    public:
+        File(PowerCutFileSystem& owner, std::shared_ptr<Inode> node) : fs(owner), inode(std::move(node)) {}
+        IoResult Append(std::string_view data) override {
+            std::lock_guard lock(fs.mutex);
+            if (!fs.Step()) return {EIO};
+            inode->data.append(data);
+            return {};
+        }
+        IoResult Truncate(std::uint64_t size) override {
+            std::lock_guard lock(fs.mutex);
+            if (!fs.Step()) return {EIO};
+            inode->data.resize(size);
+            return {};
+        }
+        IoResult Sync() override {
+            std::lock_guard lock(fs.mutex);
+            if (!fs.Step()) return {EIO};
+            inode->durable = inode->data;
+            return {};
+        }
+
+    private:
+        PowerCutFileSystem& fs;
+        std::shared_ptr<Inode> inode;
+    };
+
+    bool Step() {
+        if (opsLeft == 0) return false;
+        if (opsLeft > 0) --opsLeft;
+        ++done;
+        return true;
+    }
+    Dir* DirOf(const fs::path& path) {
+        auto it = dirs.find(path.parent_path());
+        return it == dirs.end() ? nullptr : &it->second;
+    }
+
+    mutable std::mutex mutex;
+    std::map<fs::path, Dir> dirs;
+    int opsLeft = -1;
+    int done = 0;
+};
+
+TEST_F(FilePrefsTest, PowerCutAtAnyOperationLeavesAGoodStateNoOlderThanTheLastFlush) {
+    const fs::path folder = temp.path / "disk";
+    FilePreferenceStoreOptions options;
+    options.syncDelay = 0ms;
+    options.compactBytes = 400;
+    constexpr std::int32_t Saves = 30;
+
+    // Returns the last save that a returned Flush() made durable before the cut.
+    auto run = [&](PowerCutFileSystem& disk) {
+        Log quiet;
+        quiet.echoToStderr = false;
+        FilePreferenceStore store(folder, &quiet, &disk, options);
+        std::int32_t durable = 0;
+        for (std::int32_t i = 1; i <= Saves; ++i) {
+            store.SetInt("count", i);
+            store.SetString("mirror", std::to_string(i));
+            store.SetString("pad" + std::to_string(i % 4), std::string(30, 'p'));
+            store.Save();
+            if (i % 7 == 1) {  // the first one before any compaction
+                store.Flush();
+                if (!disk.Cut()) durable = i;
+            }
+        }
+        return durable;
+    };
+    PowerCutFileSystem whole(folder);
+    run(whole);
+    const int totalOps = whole.OpsDone();
+    ASSERT_GT(totalOps, Saves);
+
+    for (int cut = 0; cut <= totalOps; ++cut) {
+        for (auto forget : {PowerCutFileSystem::Forget::UnsyncedData, PowerCutFileSystem::Forget::TornUnsyncedData}) {
+            SCOPED_TRACE("power cut after " + std::to_string(cut) + " operations" +
+                         (forget == PowerCutFileSystem::Forget::TornUnsyncedData ? ", torn" : ""));
+            PowerCutFileSystem disk(folder);
+            disk.CutAfter(cut);
+            std::int32_t durable = run(disk);
+            auto rebooted = disk.Reboot(forget, static_cast<std::uint32_t>(cut));
+            Log after;
+            after.echoToStderr = false;
+            FilePreferenceStore store(folder, &after, rebooted.get(), options);
+            std::int32_t count = store.GetInt("count");
+            EXPECT_GE(count, durable);
+            EXPECT_EQ(store.GetString("mirror", "0"), std::to_string(count));
+            EXPECT_EQ(ErrorCount(after), 0u) << LogText(after);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format details and the default folder
+
+TEST(Crc32Test, MatchesTheStandardCheckValueAndContinues) {
+    EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(Crc32(""), 0u);
+    EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(Crc32("56789", Crc32("1234")), 0xCBF43926u);
+    // Long input takes the eight-bytes-at-a-time path; one byte at a time takes the other.
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 131 + 7));
+    std::uint32_t piecewise = 0;
+    for (char c : bytes) piecewise = Crc32(std::string_view(&c, 1), piecewise);
+    EXPECT_EQ(Crc32(bytes), piecewise);
+}
+
+class PrefsPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    static void Env(const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(PrefsPathTest, FollowsXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* app;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "/home/p", "karvo", "/xdg/data/karvo/"},
+        {"/xdg/data/", "/home/p", "karvo", "/xdg/data/karvo/"},
+        {nullptr, "/home/p", "karvo", "/home/p/.local/share/karvo/"},
+        {"", "/home/p", "karvo", "/home/p/.local/share/karvo/"},
+        {"relative/dir", "/home/p", "karvo", "/home/p/.local/share/karvo/"},
+        {"/xdg", "/home/p", "", ""},
+        {"/xdg", "/home/p", "..", ""},
+        {"/xdg", "/home/p", "a/b", ""},
+    };
+    for (const auto& c : cases) {
+        Env("XDG_DATA_HOME", c.xdg);
+        Env("HOME", c.home);
+        EXPECT_EQ(DefaultPrefsFolder(c.app).string(), c.expected)
+            << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)") << " app=" << c.app;
+    }
+}
+
+TEST_F(PrefsPathTest, WithoutHomeUsesTheUserDatabase) {
+    Env("XDG_DATA_HOME", nullptr);
+    Env("HOME", nullptr);
+    fs::path folder = DefaultPrefsFolder("karvo");
+    if (folder.empty()) GTEST_SKIP() << "this user has no home folder in the user database";
+    EXPECT_TRUE(folder.is_absolute()) << folder;
+    EXPECT_EQ(folder.parent_path().filename(), "karvo") << folder;
+}
+
+}  // namespace
+}  // namespace engine
