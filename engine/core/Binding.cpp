@@ -85,6 +85,8 @@ void InvokeBindings(const std::vector<Binding>& bindings, const HandlerArg& dyna
             }
         } catch (const std::exception& e) {
             if (log) log->Error("binding '" + b.call + "' on '" + b.objectPath + "' failed: " + e.what());
+        } catch (...) {
+            if (log) log->Error("binding '" + b.call + "' on '" + b.objectPath + "' failed");
         }
     }
 }

@@ -62,6 +62,12 @@ struct FieldCodec<ControlEvent<Dynamic>> {
         out.bindings = std::move(list);
         return true;
     }
+    static void Remap(ControlEvent<Dynamic>& event, const CopyMap& map) {
+        for (auto& b : event.bindings) {
+            b.target = map.Object(b.target);
+            b.component = map.ComponentOf(b.component);
+        }
+    }
 };
 
 }  // namespace engine

@@ -117,6 +117,9 @@ bool Engine::LoadSceneNow(std::string_view nameOrPath) {
         sceneRoots.push_back(std::move(r));
         MakeLive(*sceneRoots.back());
     }
+    // Laid out at once: the first frame's touches and Start calls see where things are.
+    const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
+    for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
     return true;
 }
 
@@ -171,7 +174,7 @@ void Engine::AwakeComponent(Component& c) {
 }
 
 void Engine::EnableComponent(Component& c) {
-    if (!c.awoken || c.enableCalled || c.destroyed) return;
+    if (!c.awoken || !c.enabled || c.enableCalled || c.destroyed) return;
     c.enableCalled = true;
     Guard(c, "OnEnable", [&] { c.OnEnable(); });
 }
@@ -220,13 +223,16 @@ bool Engine::IsPersistent(const GameObject& object) const {
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    CopyMap map;
     std::function<std::unique_ptr<GameObject>(const GameObject&)> copy = [&](const GameObject& from) {
         auto to = std::make_unique<GameObject>(from.Name);
+        map.objects[&from] = to.get();
         to->Rect = from.Rect;
         to->Visual = from.Visual;
         to->activeSelf = from.activeSelf;
         for (auto& c : from.components)
             if (auto clone = registry.Clone(*c)) {
+                map.components[c.get()] = clone.get();
                 clone->owner = to.get();
                 to->components.push_back(std::move(clone));
             }
@@ -234,6 +240,11 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) 
         return to;
     };
     auto tree = copy(original);
+    // The clones still point into the original tree; their references follow the copy.
+    for (auto& [from, to] : map.components)
+        if (const TypeInfo* type = registry.Find(to->TypeName()))
+            for (auto& field : type->fields)
+                if (field.remap) field.remap(to, map);
     GameObject* placed;
     if (parent) placed = &parent->AddChild(std::move(tree));
     else {
@@ -245,6 +256,7 @@ GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) 
 }
 
 void Engine::Destroy(GameObject& object, double delay) {
+    if (object.destroyed) return;
     destroyQueue.push_back({&object, time + std::max(0.0, delay)});
 }
 
@@ -264,8 +276,6 @@ void Engine::DestroyPending() {
 void Engine::DestroyNow(GameObject& object) {
     std::set<const GameObject*> tree;
     CollectTree(object, tree);
-    std::erase_if(destroyQueue, [&](const PendingDestroy& p) { return tree.contains(p.object); });
-    std::erase_if(presses, [&](const PressState& p) { return p.control && tree.contains(&p.control->gameObject()); });
     std::function<void(GameObject&)> finish = [&](GameObject& o) {
         o.destroyed = true;
         for (auto& c : o.components) {
@@ -279,6 +289,9 @@ void Engine::DestroyNow(GameObject& object) {
         for (auto& child : o.children) finish(*child);
     };
     finish(object);
+    // After the OnDestroy calls: they may have asked for the end of objects of this tree.
+    std::erase_if(destroyQueue, [&](const PendingDestroy& p) { return tree.contains(p.object); });
+    std::erase_if(presses, [&](const PressState& p) { return p.control && tree.contains(&p.control->gameObject()); });
     if (object.parent) {
         object.parent->DetachChild(&object);
         return;
@@ -358,6 +371,8 @@ void Engine::ProcessInput() {
     deltaTime = backend.BeginFrame(input, Busy(), nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     time += deltaTime;
+    // Handlers run by touches below may start routines: they wait from this frame's clock.
+    routines.SetClock(time, frame);
     for (auto k : queuedKeys) input.keysDown.push_back(k);
     for (auto& t : queuedTouches) input.touches.push_back(t);
     queuedKeys.clear();
@@ -516,6 +531,8 @@ Component* Engine::HitTest(Vec2 p) const {
 void Engine::DispatchTouch(const Touch& touch) {
     const Vec2 p = ScreenToReference(touch.position);
     if (touch.phase == TouchPhase::Began) {
+        // A finger that begins again without having ended (its end was lost) starts a new press.
+        std::erase_if(presses, [&](const PressState& s) { return s.fingerId == touch.fingerId; });
         // An open drop-down list takes the next touch: an option selects, anything else closes it.
         Dropdown* openList = nullptr;
         VisitActive([&](Component& c) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <concepts>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,6 +27,22 @@ struct FieldContext {
     std::string error;
 };
 
+// Where the objects and components of a copied tree went. References into the tree follow the
+// copy; references to anything else stay as they are.
+struct CopyMap {
+    std::map<const GameObject*, GameObject*> objects;
+    std::map<const Component*, Component*> components;
+
+    GameObject* Object(GameObject* original) const {
+        auto it = objects.find(original);
+        return it == objects.end() ? original : it->second;
+    }
+    Component* ComponentOf(Component* original) const {
+        auto it = components.find(original);
+        return it == components.end() ? original : it->second;
+    }
+};
+
 struct FieldInfo;
 
 template <class T>
@@ -36,6 +53,10 @@ concept DescribedRecord = requires(RecordBuilder<T>& b) { T::Describe(b); };
 
 template <class T>
 struct FieldCodec;
+
+// A codec whose values may hold references provides `static void Remap(T&, const CopyMap&)`.
+template <class T>
+concept RemapsReferences = requires(T& value, const CopyMap& map) { FieldCodec<T>::Remap(value, map); };
 
 template <>
 struct FieldCodec<int> {
@@ -71,6 +92,7 @@ template <>
 struct FieldCodec<GameObject*> {
     static std::string_view TypeName() { return "object path"; }
     static bool Read(const nlohmann::json& v, GameObject*& out, FieldContext& ctx);
+    static void Remap(GameObject*& v, const CopyMap& map) { v = map.Object(v); }
 };
 
 // A reference to a component: the path of an object that carries one of that type.
@@ -92,6 +114,8 @@ struct FieldCodec<C*> {
         }
         return true;
     }
+    // A copy has the type of its original.
+    static void Remap(C*& v, const CopyMap& map) { v = static_cast<C*>(map.ComponentOf(v)); }
 };
 
 template <class T>
@@ -112,6 +136,11 @@ struct FieldCodec<std::vector<T>> {
         out = std::move(items);
         return true;
     }
+    static void Remap(std::vector<T>& v, const CopyMap& map)
+        requires RemapsReferences<T>
+    {
+        for (auto& item : v) FieldCodec<T>::Remap(item, map);
+    }
 };
 
 template <class T, size_t N>
@@ -129,12 +158,19 @@ struct FieldCodec<std::array<T, N>> {
             }
         return true;
     }
+    static void Remap(std::array<T, N>& v, const CopyMap& map)
+        requires RemapsReferences<T>
+    {
+        for (auto& item : v) FieldCodec<T>::Remap(item, map);
+    }
 };
 
 struct FieldInfo {
     std::string name;
     std::string typeName;
     std::function<bool(void* object, const nlohmann::json& value, FieldContext& ctx)> read;
+    // Points the field's references at a copied tree; empty for fields that hold none.
+    std::function<void(void* object, const CopyMap& map)> remap;
 };
 
 // Reads a JSON object into a record or component through its field table: unknown keys and
@@ -152,6 +188,10 @@ public:
                           [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
                               return FieldCodec<F>::Read(value, static_cast<T*>(object)->*member, ctx);
                           }});
+        if constexpr (RemapsReferences<F>)
+            fields.back().remap = [member](void* object, const CopyMap& map) {
+                FieldCodec<F>::Remap(static_cast<T*>(object)->*member, map);
+            };
         return *this;
     }
 
@@ -172,6 +212,10 @@ struct FieldCodec<T> {
         return fields;
     }
     static bool Read(const nlohmann::json& v, T& out, FieldContext& ctx) { return ReadFields(Fields(), &out, v, ctx); }
+    static void Remap(T& value, const CopyMap& map) {
+        for (auto& f : Fields())
+            if (f.remap) f.remap(&value, map);
+    }
 };
 
 }  // namespace engine

@@ -94,6 +94,11 @@ public:
                                    auto* self = static_cast<T*>(static_cast<Component*>(object));
                                    return FieldCodec<F>::Read(value, self->*member, ctx);
                                }});
+        if constexpr (RemapsReferences<F>)
+            info.fields.back().remap = [member](void* object, const CopyMap& map) {
+                auto* self = static_cast<T*>(static_cast<Component*>(object));
+                FieldCodec<F>::Remap(self->*member, map);
+            };
         return *this;
     }
 

@@ -334,10 +334,15 @@ void Driver::AddEngineCommands() {
     AddCommand("load", "load NAME|NUMBER", [](Driver& d, const Args& a) {
         if (a.size() != 1) return Answer::Fail("usage: load NAME|NUMBER");
         long long index = 0;
-        if (ParseInt(a[0], 0, 1 << 20, index)) d.engine.LoadScene(static_cast<int>(index));
+        const bool byIndex = ParseInt(a[0], 0, 1 << 20, index);
+        if (byIndex) d.engine.LoadScene(static_cast<int>(index));
         else d.engine.LoadScene(a[0]);
         if (!d.engine.SceneLoadPending()) return Answer::Fail("scene '" + a[0] + "' is not in the build list");
         d.Frame();
+        // A scene that can't be built leaves the current one running.
+        const std::string wanted = a[0].ends_with(".json") ? std::filesystem::path(a[0]).stem().string() : a[0];
+        if (byIndex ? d.engine.ActiveSceneIndex() != index : d.engine.ActiveSceneName() != wanted)
+            return Answer::Fail("scene '" + a[0] + "' could not be loaded; see the log");
         return Answer::Ok({{"name", d.engine.ActiveSceneName()}, {"index", d.engine.ActiveSceneIndex()}});
     });
     AddCommand("seed", "seed N", [](Driver& d, const Args& a) {

@@ -39,6 +39,8 @@ void Dropdown::SetValue(int index) {
             listener(value);
         } catch (const std::exception& e) {
             if (log) log->Error("drop-down listener on '" + gameObject().Path() + "' threw: " + e.what());
+        } catch (...) {
+            if (log) log->Error("drop-down listener on '" + gameObject().Path() + "' threw");
         }
     }
 }

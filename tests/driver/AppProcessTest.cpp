@@ -1,0 +1,125 @@
+// The built program, run as a script would run it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/EngineFixture.h"
+
+namespace enginetest {
+namespace {
+
+using enginetest::PrintTo;
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "karvo-app-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with `args` (already quoted where needed) and `input` on its standard input.
+Outcome RunApp(const std::string& args, const std::string& input = "") {
+    TempFolder io;
+    std::ofstream(io.path / "in") << input;
+    const std::string command = std::string("'") + KARVO_APP_BINARY + "' " + args + " < '" + (io.path / "in").string() +
+                                "' > '" + (io.path / "out").string() + "' 2> '" + (io.path / "err").string() + "'";
+    Outcome o;
+    const int raw = std::system(command.c_str());
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadAll(io.path / "out");
+    o.err = ReadAll(io.path / "err");
+    return o;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(App, DrivesATestSceneAnsweringOneJsonLinePerCommand) {
+    TempFolder prefs;
+    ASSERT_FALSE(prefs.path.empty());
+    const Outcome o = RunApp("--drive --prefs-dir '" + prefs.path.string() + "' --scene '" + TestScene("Layout") + "'",
+                             "objects\nframes 3\nquit\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto lines = LinesOf(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out << o.err;
+    for (auto& line : lines) {
+        const auto answer = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(answer.is_object()) << line;
+        EXPECT_EQ(answer["ok"], true) << line;
+    }
+    const auto objects = nlohmann::json::parse(lines[0])["objects"];
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects[0]["name"], "Board");
+    // The app may run frames of its own before the first command.
+    EXPECT_GE(nlohmann::json::parse(lines[1])["frame"].get<int>(), 3);
+}
+
+struct FlagCase {
+    const char* name;
+    std::string args;
+    int status;
+};
+
+class AppFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(AppFlags, ExitWithTheDocumentedStatus) {
+    const FlagCase& c = GetParam();
+    const Outcome o = RunApp(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.out << o.err;
+    if (c.status == 2) {
+        EXPECT_FALSE(o.err.empty()) << "a refused flag says why";
+    }
+    if (c.status == 0) {
+        EXPECT_NE(o.out.find("--drive"), std::string::npos) << o.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, AppFlags,
+                         ::testing::Values(FlagCase{"Help", "--help", 0}, FlagCase{"UnknownFlag", "--bogus", 2},
+                                           FlagCase{"BadSeed", "--drive --seed lots", 2},
+                                           FlagCase{"SceneNumberOutOfRange", "--drive --scene 99", 2}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(App, ABrokenSceneFileEndsTheRunWithItsError) {
+    TempFolder prefs;
+    const std::string broken = (TestAssets() / "broken" / "scenes" / "BadRectKey.json").string();
+    const Outcome o = RunApp("--drive --prefs-dir '" + prefs.path.string() + "' --scene '" + broken + "'", "quit\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("BadRectKey.json"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("rect.position"), std::string::npos) << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
+}
+
+}  // namespace
+}  // namespace enginetest
