@@ -14,6 +14,7 @@
 //   9. present
 //  10. a scene load asked for during the frame
 // The game clock advances once, at the start of the frame: every call of a frame sees one time.
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,6 +73,18 @@ public:
     bool ScreenNeverSleeps() const { return screenNeverSleeps; }
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested || backend.QuitRequested(); }
+    // One object of a layer above the engine (the platform's services) that the app hands over
+    // for components to reach through engine(). The engine only keeps the pointer; the app keeps
+    // the object alive for the engine's whole life. Extension<T>() is null unless a T* was set.
+    template <class T>
+    void SetExtension(T* object) {
+        extension = object;
+    }
+    template <class T>
+    T* Extension() const {
+        auto* held = std::any_cast<T*>(&extension);
+        return held ? *held : nullptr;
+    }
 
     // Scenes. LoadScene defers the load to the end of the current frame.
     void LoadScene(std::string_view name);
@@ -89,7 +102,8 @@ public:
     void DontDestroyOnLoad(GameObject& object);
     bool IsPersistent(const GameObject& object) const;
     // Copies an object tree (a template or a live object) into the scene as a new root, or under
-    // `parent`. The copy's components are created at once.
+    // `parent`. The copy's components are created at once; their references to objects and
+    // components of the copied tree lead to the copy's own.
     GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
     // Destroys an object with everything under it at the next safe point of the frame, or once
     // `delay` seconds of game clock have passed.
@@ -191,6 +205,7 @@ private:
     std::uint64_t frame = 0;
     bool quitRequested = false;
     bool screenNeverSleeps = false;
+    std::any extension;
     bool inFrame = false;
     DrawList drawList;
     std::vector<SoundEvent> soundEvents;
