@@ -77,6 +77,8 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     component->owner = this;
+    // Components made in code get their scene-data name too, for the driver and for copies.
+    if (component->typeName.empty() && engine) component->typeName = engine->Registry().NameOf(*component);
     components.push_back(std::move(component));
     Component& c = *components.back();
     if (live && engine && ActiveInHierarchy()) {

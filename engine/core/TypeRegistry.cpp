@@ -99,6 +99,13 @@ std::unique_ptr<Component> TypeRegistry::Clone(const Component& original) const 
     return c;
 }
 
+std::string TypeRegistry::NameOf(const Component& component) const {
+    const std::type_index type = typeid(component);
+    for (auto& [name, info] : types)
+        if (info->cppType == type) return name;
+    return {};
+}
+
 std::vector<std::string> TypeRegistry::Names() const {
     std::vector<std::string> out;
     for (auto& [name, _] : types) out.push_back(name);

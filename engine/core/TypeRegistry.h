@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct TypeInfo {
     std::vector<HandlerInfo> handlers;
     // Tells whether a component is of this type or one derived from it.
     std::function<bool(const Component&)> isInstance;
+    std::type_index cppType = typeid(void);
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const HandlerInfo* FindHandler(std::string_view handlerName) const;
@@ -142,6 +144,7 @@ public:
         info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         info->clone = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
         info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        info->cppType = typeid(T);
         TypeBuilder<T> builder(*info);
         T::Describe(builder);
         auto& slot = types[std::move(name)];
@@ -155,6 +158,8 @@ public:
     // A copy of a component's scene values, not yet attached to any object.
     std::unique_ptr<Component> Clone(const Component& original) const;
     std::vector<std::string> Names() const;
+    // The registered name of a component's exact type, or empty.
+    std::string NameOf(const Component& component) const;
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types;
