@@ -1,0 +1,67 @@
+#include "game/messages/SSTools.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Label.h"
+
+namespace game {
+
+namespace {
+constexpr const char* TemplateName = "Message";
+}
+
+double SecondsOf(SSTools::Time time) {
+    switch (time) {
+        case SSTools::Time::oneSecond: return 1.0;
+        case SSTools::Time::twoSecond: return 2.0;
+        default: return 3.0;
+    }
+}
+
+engine::Label* MessageLabel(const engine::GameObject& message) {
+    engine::GameObject* box = message.Child(0);
+    engine::GameObject* inner = box ? box->Child(0) : nullptr;
+    engine::GameObject* holder = inner ? inner->Child(0) : nullptr;
+    return holder ? holder->GetComponent<engine::Label>() : nullptr;
+}
+
+void SSTools::ShowMessage(engine::Engine& engine, const std::string& msg, Position position, Time time) {
+    engine::GameObject* original = engine.GetResources().LoadTemplate(TemplateName);
+    engine::Label* label = original ? MessageLabel(*original) : nullptr;
+    if (!label) {
+        engine.GetLog().Error(std::string("the template \"") + TemplateName +
+                              "\" is missing or has no label under its box; message not shown: " + msg);
+        return;
+    }
+    // The loaded template itself takes the text and place; each copy keeps them.
+    label->SetText(msg);
+    SetPosition(original->Child(0)->Rect, position);
+    engine::GameObject& clone = engine.Instantiate(*original);
+    RemoveClone(engine, clone, time);
+}
+
+void SSTools::SetPosition(engine::RectTransform& rectTransform, Position position) {
+    if (position == Position::top) {
+        rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 1};
+        rectTransform.anchoredPosition = {0.5f, -100};
+    } else {
+        rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 0};
+        rectTransform.anchoredPosition = {0.5f, 200};
+    }
+}
+
+void SSTools::RemoveClone(engine::Engine& engine, engine::GameObject& clone, Time time) {
+    engine.Destroy(clone, SecondsOf(time));
+}
+
+std::vector<std::string> SSTools::ShownMessages(engine::Engine& engine) {
+    std::vector<std::string> out;
+    const engine::GameObject* original = engine.GetResources().LoadTemplate(TemplateName);
+    if (!original) return out;
+    for (engine::GameObject* root : engine.Roots()) {
+        if (root->Name != original->Name || root->IsDestroyed() || !root->ActiveInHierarchy()) continue;
+        if (engine::Label* label = MessageLabel(*root)) out.push_back(label->text);
+    }
+    return out;
+}
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#include "game/sound/AudioManager.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+
+namespace game {
+
+namespace {
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+}  // namespace
+
+bool IsMusicTrack(std::string_view name) {
+    return name == "theme" || name == "main_menu_theme2";
+}
+
+void AudioManager::Awake() {
+    Instance = this;
+}
+
+void AudioManager::Start() {
+    for (Sound& s : sounds) {
+        auto& source = gameObject().AddComponent<engine::AudioSource>();
+        source.clip = s.clip;
+        source.loop = s.loop;
+        s.audioSource = &source;
+    }
+    engine::PreferenceStore& prefs = engine().Prefs();
+    if (!prefs.HasKey("CanPlayMusic")) prefs.SetInt("CanPlayMusic", 1);
+    if (!prefs.HasKey("CanPlaySoundEffects")) prefs.SetInt("CanPlaySoundEffects", 1);
+    canPlayMusic = prefs.GetInt("CanPlayMusic", 0) != 0;
+    canPlaySoundEffects = prefs.GetInt("CanPlaySoundEffects", 0) != 0;
+    engine().GetLog().Info(std::string("canPlayMusic = ") + TrueFalse(canPlayMusic));
+    engine().GetLog().Info(std::string("canPlaySoundEffects = ") + TrueFalse(canPlaySoundEffects));
+    PlaySound(engine().ActiveSceneIndex() == 0 ? "main_menu_theme2" : "theme");
+}
+
+void AudioManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void AudioManager::PlaySound(const std::string& name) {
+    for (Sound& s : sounds) {
+        if (s.name != name || !s.audioSource) continue;
+        const char* switchKey = IsMusicTrack(s.name) ? "CanPlayMusic" : "CanPlaySoundEffects";
+        if (engine().Prefs().GetInt(switchKey, 0) != 0) s.audioSource->Play();
+    }
+}
+
+void AudioManager::StopSound(const std::string& name) {
+    engine().GetLog().Info("stop sound: " + name);
+    for (Sound& s : sounds)
+        if (s.name == name && s.audioSource) s.audioSource->Stop();
+}
+
+void AudioManager::StopSoundEffects(bool newValue) {
+    canPlaySoundEffects = newValue;
+    engine().Prefs().SetInt("CanPlaySoundEffects", newValue ? 1 : 0);
+    engine().GetLog().Info(std::string("can play effects: ") + TrueFalse(newValue));
+    if (newValue) return;
+    for (Sound& s : sounds)
+        if (s.name != "theme" && s.audioSource) s.audioSource->Stop();
+}
+
+}  // namespace game

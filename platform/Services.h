@@ -1,0 +1,30 @@
+#pragma once
+// The platform's services as the game sees them: one small struct of interface pointers.
+//
+// The app owns the implementations and the struct, and hands the struct to the engine before the
+// first scene loads (Attach); a component reaches it with platform::ServicesOf(engine()). There is
+// no global: tests attach their doubles (platform/testing) to their own engine, and a run that
+// attaches nothing sees null, which every caller treats as "the service isn't there" (no toast
+// shown, no network). Any pointer may be null. Everything outlives the engine.
+//
+// A new service (a JNI toast, a share sheet) is one more interface and one more field here.
+#include "engine/core/Engine.h"
+#include "platform/NetworkStatus.h"
+#include "platform/SystemToast.h"
+
+namespace platform {
+
+struct Services {
+    SystemToast* toast = nullptr;
+    NetworkStatus* network = nullptr;
+};
+
+inline void Attach(engine::Engine& engine, Services& services) {
+    engine.SetExtension(&services);
+}
+
+inline Services* ServicesOf(const engine::Engine& engine) {
+    return engine.Extension<Services>();
+}
+
+}  // namespace platform

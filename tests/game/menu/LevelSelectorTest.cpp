@@ -1,0 +1,105 @@
+// The difficulty selector: its arrow rules, and the selectors of both shipped scenes.
+#include "game/menu/LevelSelector.h"
+#include "tests/game/GameFixture.h"
+
+namespace gametest {
+
+namespace {
+const char* LevelText = "Canvas/LevelSelector/LevelText";
+const char* LevelTitle = "Canvas/LevelSelector/LevelTitle";
+
+class SelectorFixture : public GameFixture {
+protected:
+    std::string Text(const std::string& path) { return Drive("text " + path)["text"].get<std::string>(); }
+    // The selector's log lines from line `from` on.
+    std::vector<std::string> LevelLinesSince(size_t from) const {
+        auto lines = log.AllLines();
+        std::vector<std::string> out;
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].level == engine::LogLevel::Info && lines[i].text.starts_with("DifficultLevel"))
+                out.push_back(lines[i].text);
+        return out;
+    }
+};
+
+// Stored value, arrow, the value after it, whether it changed (a change plays "swipe"), and the
+// name shown after a change.
+struct ArrowCase {
+    int stored;
+    bool right;
+    int after;
+    bool changed;
+    const char* shown;
+};
+const ArrowCase ArrowCases[] = {
+    {1024, false, 1024, false, "Easy"},  {1024, true, 2048, true, "Normal"}, {2048, false, 1024, true, "Easy"},
+    {2048, true, 4096, true, "Hard"},    {4096, false, 2048, true, "Normal"}, {4096, true, 4096, false, "Hard"},
+    {512, false, 2048, true, "Normal"},  {512, true, 2048, true, "Normal"},  {0, true, 2048, true, "Normal"},
+    {-4096, false, 2048, true, "Normal"},
+};
+}  // namespace
+
+TEST(LevelArrows, StepOneLevelAndStopAtTheEnds) {
+    const std::array<std::int32_t, 3> levels{1024, 2048, 4096};
+    for (const auto& c : ArrowCases) {
+        auto step = c.right ? game::LevelAfterRightArrow(c.stored, levels) : game::LevelAfterLeftArrow(c.stored, levels);
+        EXPECT_EQ(step.level, c.after) << c.stored << (c.right ? " right" : " left");
+        EXPECT_EQ(step.changed, c.changed) << c.stored << (c.right ? " right" : " left");
+    }
+}
+
+TEST_F(SelectorFixture, TheMenuArrowsStoreShowSoundAndLogEveryPress) {
+    for (const auto& c : ArrowCases) {
+        const std::string what = std::to_string(c.stored) + (c.right ? " right" : " left");
+        prefs.DeleteAll();
+        prefs.SetInt("DifficultLevel", c.stored);
+        StartScene("MainMenu");
+        engine->TakeSoundEvents();
+        const size_t from = log.AllLines().size();
+        const int saves = prefs.saves;
+        ASSERT_TRUE(Drive(std::string("call LevelSelector.") + (c.right ? "OnRightArrowClick" : "OnLeftArrowClick"))["ok"]);
+        EXPECT_EQ(prefs.GetInt("DifficultLevel"), c.after) << what;
+        EXPECT_EQ(SoundsPlayed(), c.changed ? std::vector<std::string>{"swipe"} : std::vector<std::string>{}) << what;
+        EXPECT_EQ(LevelLinesSince(from), std::vector<std::string>{"DifficultLevel: " + std::to_string(c.after)}) << what;
+        if (c.changed) {
+            EXPECT_EQ(Text(LevelText), c.shown) << what;
+        }
+        EXPECT_EQ(prefs.saves, saves) << what << ": the arrows leave the save to the menu";
+    }
+}
+
+TEST_F(SelectorFixture, FirstStartStoresNormalAndShowsItsNameAndTitle) {
+    StartScene("MainMenu");
+    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 2048);
+    EXPECT_EQ(Text(LevelText), "Normal");
+    EXPECT_EQ(Text(LevelTitle), "Difficulty");
+    for (const char* arrow : {"Right", "Right", "Left"})
+        EXPECT_TRUE(Drive(std::string("click Canvas/LevelSelector/") + arrow + "Arrow")["ok"]) << arrow;
+    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 2048);
+    EXPECT_EQ(SoundsPlayed(), (std::vector<std::string>{"main_menu_theme2", "swipe", "swipe"}))
+        << "right from normal, a press past hard, then left";
+}
+
+TEST_F(SelectorFixture, AStoredValueThatIsNoGoalKeepsTheScenesLevelText) {
+    prefs.SetInt("DifficultLevel", 512);
+    StartScene("MainMenu");
+    EXPECT_EQ(Text(LevelText), "");
+    EXPECT_EQ(Text(LevelTitle), "Difficulty");
+    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 512);
+}
+
+TEST_F(SelectorFixture, TheGameScenesSelectorOnlyProvidesTheGoalsAndTheDefault) {
+    StartScene("MainScene");
+    auto* selector = game::LevelSelector::Instance;
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->levelText, nullptr);
+    EXPECT_EQ(selector->Easy(), 1024);
+    EXPECT_EQ(selector->Normal(), 2048);
+    EXPECT_EQ(selector->Hard(), 4096);
+    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 2048);
+    selector->OnRightArrowClick();
+    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 4096) << "without a label the arrows still step the level";
+    EXPECT_EQ(Errors(), "");
+}
+
+}  // namespace gametest

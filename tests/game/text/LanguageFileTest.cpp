@@ -1,0 +1,136 @@
+// The language-file reader on tricky lines, and the shipped language files themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/text/GameMultiLang.h"
+
+namespace {
+
+using game::ReadLanguageText;
+using game::TranslationTable;
+
+struct ReaderCase {
+    const char* name;
+    std::string text;
+    TranslationTable expected;
+};
+
+TEST(LanguageFile, ReadsTrickyLines) {
+    const ReaderCase cases[] = {
+        {"two equals signs: the key ends at the first", "A=b=c\n", {{"A", "b=c"}}},
+        {"a leading # is a comment", "#C=x\nD=y\n", {{"D", "y"}}},
+        {"a blank before # makes an entry", " #C=x\n", {{" #C", "x"}}},
+        {"blank lines and comments between entries", "A=1\n\n#B=2\n\nC=3\n", {{"A", "1"}, {"C", "3"}}},
+        {"blanks around = are kept", "K = v\n", {{"K ", " v"}}},
+        {"backslash n is a line feed", "T=one\\ntwo\n", {{"T", "one\ntwo"}}},
+        {"other backslashes stay", "T=a\\tb\\\\nc\\\n", {{"T", "a\\tb\\\nc\\"}}},
+        {"CR LF ends a line like LF", "A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
+        {"the last line needs no line end", "A=1\nB=2", {{"A", "1"}, {"B", "2"}}},
+        {"a lone CR stays in its line", "K\rX=a\rb\n", {{"K\rX", "a\rb"}}},
+        {"only the CR before LF is a line end", "A=x\r\r\n", {{"A", "x\r"}}},
+        {"a CR at the very end stays", "A=x\r", {{"A", "x\r"}}},
+        {"a line without = is skipped", "just words\nA=1\n", {{"A", "1"}}},
+        {"empty key and empty text are entries", "=x\nE=\n", {{"", "x"}, {"E", ""}}},
+        {"keys are case-sensitive", "a=1\nA=2\n", {{"a", "1"}, {"A", "2"}}},
+        {"a byte-order mark belongs to no key", "\xEF\xBB\xBFVERSION=Version\n", {{"VERSION", "Version"}}},
+        {"UTF-8 texts pass through", "SCORE=СЧЁТ\n", {{"SCORE", "СЧЁТ"}}},
+        {"an empty file", "", {}},
+    };
+    for (const auto& c : cases) {
+        TranslationTable table;
+        EXPECT_TRUE(ReadLanguageText(c.text, table).empty()) << c.name;
+        EXPECT_EQ(table, c.expected) << c.name;
+    }
+}
+
+TEST(LanguageFile, CrLfAndLfFilesGiveTheSameTable) {
+    const std::string lf = "# comment\nLEVEL_EASY=Easy\nTIP=a\\nb\n\nNO_SPACE=No room";
+    std::string crlf;
+    for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    TranslationTable a, b;
+    ReadLanguageText(lf, a);
+    ReadLanguageText(crlf, b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.size(), 3u);
+}
+
+TEST(LanguageFile, ARepeatedKeyKeepsItsFirstTextAndIsReportedWithItsLine) {
+    TranslationTable table;
+    auto repeated = ReadLanguageText("A=first\n# note\nB=2\nA=second\n", table);
+    ASSERT_EQ(repeated.size(), 1u);
+    EXPECT_EQ(repeated[0].line, 4);
+    EXPECT_EQ(repeated[0].key, "A");
+    EXPECT_EQ(table.at("A"), "first");
+}
+
+TEST(LanguageFile, OnlyPlainCodesNameAFile) {
+    for (const char* good : {"en", "pt-BR", "zh_Hant", "x1"}) EXPECT_TRUE(game::IsPlainLanguageCode(good)) << good;
+    for (const char* bad : {"", "../en", "en/../../x", "en.txt", "e n", "/etc/passwd", "en\n", "ü"})
+        EXPECT_FALSE(game::IsPlainLanguageCode(bad)) << bad;
+}
+
+// ---- the shipped files ----
+
+const std::filesystem::path Languages = std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages";
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every key a translated label of a scene asks for.
+void CollectSceneKeys(const nlohmann::json& object, std::set<std::string>& keys) {
+    for (auto& c : object.value("components", nlohmann::json::array()))
+        if (c.value("type", "") == "TextTranslator" || c.value("type", "") == "StyledTextTranslator")
+            keys.insert(c.value("key", ""));
+    for (auto& child : object.value("children", nlohmann::json::array())) CollectSceneKeys(child, keys);
+}
+
+std::set<std::string> KeysOf(const TranslationTable& table) {
+    std::set<std::string> keys;
+    for (auto& [k, v] : table) keys.insert(k);
+    return keys;
+}
+
+TEST(ShippedLanguages, EveryFileHoldsExactlyTheKeysOfEnglishOnceWithText) {
+    TranslationTable english;
+    ASSERT_TRUE(ReadLanguageText(ReadFile(Languages / "en.txt"), english).empty());
+    std::set<std::string> codes;
+    for (auto& entry : std::filesystem::directory_iterator(Languages)) {
+        const std::string code = entry.path().stem().string();
+        codes.insert(code);
+        ASSERT_EQ(entry.path().extension(), ".txt") << entry.path();
+        EXPECT_TRUE(game::IsPlainLanguageCode(code)) << code;
+        TranslationTable table;
+        const std::string text = ReadFile(entry.path());
+        for (auto& r : ReadLanguageText(text, table)) ADD_FAILURE() << code << ": line " << r.line << " repeats " << r.key;
+        EXPECT_EQ(KeysOf(table), KeysOf(english)) << code;
+        for (auto& [key, value] : table) EXPECT_FALSE(value.empty()) << code << ": " << key;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << code << " keeps LF line ends";
+    }
+    for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ru", "tr"}) EXPECT_TRUE(codes.contains(code)) << code;
+}
+
+TEST(ShippedLanguages, EnglishHasEveryKeyTheCodeAndTheScenesAskFor) {
+    TranslationTable english;
+    ReadLanguageText(ReadFile(Languages / "en.txt"), english);
+    std::set<std::string> wanted{"VERSION",          "LEVEL_TITLE", "LEVEL_EASY",          "LEVEL_NORMAL",
+                                 "LEVEL_HARD",       "TIP_1024",    "TIP_2048",            "TIP_4096",
+                                 "NO_SPACE",         "NOT_ENOUGH_COINS", "NO_INTERNET",    "SHARE_EXTRA_SUBJECT",
+                                 "SHARE_EXTRA_TEXT", "SUBJECT_SHARE_IMAGE", "EXTRATEXT_SHARE_IMAGE"};
+    for (auto& scene : std::filesystem::directory_iterator(std::filesystem::path(KARVO_ASSETS_DIR) / "scenes")) {
+        auto doc = nlohmann::json::parse(ReadFile(scene.path()));
+        for (auto& o : doc["objects"]) CollectSceneKeys(o, wanted);
+    }
+    for (auto& key : wanted) EXPECT_TRUE(english.contains(key)) << key;
+}
+
+}  // namespace
