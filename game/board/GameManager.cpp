@@ -1,0 +1,381 @@
+#include "game/board/GameManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "game/board/Tile.h"
+#include "game/menu/LevelSelector.h"
+#include "game/messages/Toast.h"
+#include "game/score/ScoreTextAnimation.h"
+#include "game/score/ScoreTracker.h"
+#include "game/sound/AudioManager.h"
+#include "game/text/GameMultiLang.h"
+
+namespace game {
+
+void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
+    t.Field("delay", &GameManager::delay)
+        .Field("YouWonText", &GameManager::YouWonText)
+        .Field("GameOverText", &GameManager::GameOverText)
+        .Field("ShopCenterPanel", &GameManager::ShopCenterPanel)
+        .Field("InventoryPanel", &GameManager::InventoryPanel)
+        .Field("WonCashObj", &GameManager::WonCashObj)
+        .Field("GameOverScoreText", &GameManager::GameOverScoreText)
+        .Field("TipText", &GameManager::TipText)
+        .Field("LevelStatus", &GameManager::LevelStatus)
+        .Field("LevelStatusGameOver", &GameManager::LevelStatusGameOver)
+        .Field("LevelStatusShop", &GameManager::LevelStatusShop)
+        .Field("GameTitleText", &GameManager::GameTitleText)
+        .Field("NewHighScoreText", &GameManager::NewHighScoreText)
+        .Field("ShareHighScoreButton", &GameManager::ShareHighScoreButton)
+        .Field("GameOverPanel", &GameManager::GameOverPanel)
+        .Field("AlertDialogPanel", &GameManager::AlertDialogPanel)
+        .Field("AlertRestartGamePanel", &GameManager::AlertRestartGamePanel)
+        .Field("Confettis", &GameManager::Confettis)
+        .Handler("PauseGame", &GameManager::PauseGame)
+        .Handler("ResumeGame", &GameManager::ResumeGame)
+        .Handler("NewGameButtonHandler", &GameManager::NewGameButtonHandler)
+        .Handler("GoToMainMenu", &GameManager::GoToMainMenu)
+        .Handler("ShowShopCenter", &GameManager::ShowShopCenter)
+        .Handler("HideShopCenter", &GameManager::HideShopCenter)
+        .Handler("ShowInventory", &GameManager::ShowInventory)
+        .Handler("HideInventory", &GameManager::HideInventory)
+        .Handler("ShowAlertRestartGame", &GameManager::ShowAlertRestartGame)
+        .Handler("HideAlertRestartGame", &GameManager::HideAlertRestartGame)
+        .Handler("ShowAlertGoToMainMenu", &GameManager::ShowAlertGoToMainMenu)
+        .Handler("HideAlertGoToMainMenu", &GameManager::HideAlertGoToMainMenu);
+}
+
+// ---- scene set-up ----
+
+void GameManager::Awake() {
+    lineMoveComplete = {true, true, true, true, true};
+    AllTiles = {};
+    columns.clear();
+    rows.clear();
+    EmptyTiles.clear();
+    Instance = this;
+}
+
+void GameManager::Start() {
+    engine().SetScreenNeverSleeps(true);
+    savedHighScore = engine().Prefs().GetInt("HighScore", 0);
+    for (Tile* tile : engine().FindObjectsOfType<Tile>()) {
+        tile->Number(0);
+        // Scene data is validated to hold each cell once; a bad file must still not write out of bounds.
+        if (tile->indRow < 0 || tile->indRow > 4 || tile->indCol < 0 || tile->indCol > 4) {
+            engine().GetLog().Error("tile '" + tile->gameObject().Path() + "' lies outside the board");
+            continue;
+        }
+        AllTiles[static_cast<size_t>(tile->indRow)][static_cast<size_t>(tile->indCol)] = tile;
+        EmptyTiles.push_back(tile);
+    }
+    for (size_t c = 0; c < 5; ++c)
+        columns.push_back({AllTiles[0][c], AllTiles[1][c], AllTiles[2][c], AllTiles[3][c], AllTiles[4][c]});
+    for (size_t r = 0; r < 5; ++r) rows.push_back(AllTiles[r]);
+    State = GameState::Playing;
+    mLevelSelector = LevelSelector::Instance;
+    FillDifficultyLabels();
+    Generate();
+    Generate();
+}
+
+void GameManager::Update() {
+    isMoving = State == GameState::WaitingForMoveToEnd;
+}
+
+void GameManager::OnDestroy() {
+    engine().Prefs().Save();
+    State = GameState::Playing;
+    isGameOver = false;
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::FillDifficultyLabels() {
+    if (!mLevelSelector) return;
+    const int level = engine().Prefs().GetInt("DifficultLevel", 0);
+    const char* tipKey;
+    const char* levelKey;
+    int goal;
+    if (level == mLevelSelector->Easy()) {
+        tipKey = "TIP_1024", levelKey = "LEVEL_EASY", goal = mLevelSelector->Easy();
+    } else if (level == mLevelSelector->Normal()) {
+        tipKey = "TIP_2048", levelKey = "LEVEL_NORMAL", goal = mLevelSelector->Normal();
+    } else if (level == mLevelSelector->Hard()) {
+        tipKey = "TIP_4096", levelKey = "LEVEL_HARD", goal = mLevelSelector->Hard();
+    } else {
+        return;
+    }
+    if (TipText) TipText->text = GameMultiLang::GetTraduction(tipKey);
+    if (LevelStatus) {
+        LevelStatus->text = GameMultiLang::GetTraduction("LEVEL_TITLE") + ": <b>" + GameMultiLang::GetTraduction(levelKey) + "</b>";
+        if (LevelStatusShop) LevelStatusShop->text = LevelStatus->text;
+        if (LevelStatusGameOver) LevelStatusGameOver->text = LevelStatus->text;
+    }
+    if (GameTitleText) GameTitleText->text = std::to_string(goal);
+}
+
+// ---- move rules ----
+
+void GameManager::Move(MoveDirection md) {
+    engine().GetLog().Info(std::string(Name(md)) + " move.");
+    moveMade = false;
+    ResetMergedFlags();
+    if (delay > 0) {
+        StartCoroutine(MoveStepped(md));
+        return;
+    }
+    const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
+    const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TileLine& line = alongRows ? rows[i] : columns[i];
+        while (towardZero ? MakeOneMoveDownIndex(line) : MakeOneMoveUpIndex(line)) moveMade = true;
+    }
+    if (moveMade) AfterMove();
+}
+
+void GameManager::AfterMove() {
+    UpdateEmptyTiles();
+    Generate();
+    if (!CanMove()) GameOver();
+}
+
+bool GameManager::MakeOneMoveDownIndex(const TileLine& LineOfTiles) {
+    return MakeOneMove(LineOfTiles, 0, +1);
+}
+
+bool GameManager::MakeOneMoveUpIndex(const TileLine& LineOfTiles) {
+    return MakeOneMove(LineOfTiles, 4, -1);
+}
+
+bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
+    for (int k = 0, i = first; k < 4; ++k, i += step) {
+        if (isGameOver) continue;
+        Tile* a = line[static_cast<size_t>(i)];
+        Tile* b = line[static_cast<size_t>(i + step)];
+        if (!a || !b) continue;
+        if (a->Number() == 0 && b->Number() != 0) {
+            if (!isMoving && AudioManager::Instance) AudioManager::Instance->PlaySound("swipe");
+            a->Number(b->Number());
+            b->Number(0);
+            return true;
+        }
+        if (a->Number() == 0) continue;
+        if (a->Number() == b->Number() && !a->mergedThisTurn && !b->mergedThisTurn) {
+            a->Number(a->Number() * 2);
+            b->Number(0);
+            a->mergedThisTurn = true;
+            a->PlayMergeAnimation();
+            if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
+            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(ScoreTracker::Instance->Score() + a->Number());
+            if (a->Number() == engine().Prefs().GetInt("DifficultLevel", 0)) YouWon();
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameManager::ResetMergedFlags() {
+    for (auto& row : AllTiles)
+        for (Tile* tile : row)
+            if (tile) tile->mergedThisTurn = false;
+}
+
+void GameManager::UpdateEmptyTiles() {
+    EmptyTiles.clear();
+    for (auto& row : AllTiles)
+        for (Tile* tile : row)
+            if (tile && tile->Number() == 0) EmptyTiles.push_back(tile);
+}
+
+void GameManager::Generate() {
+    if (EmptyTiles.empty()) return;
+    auto& random = engine().GetRandom();
+    const int k = random.Range(0, static_cast<int>(EmptyTiles.size()));
+    const int v = random.Range(0, 10);
+    Tile* tile = EmptyTiles[static_cast<size_t>(k)];
+    tile->Number(v == 0 ? 4 : 2);
+    tile->PlayAppearAnimation();
+    EmptyTiles.erase(EmptyTiles.begin() + k);
+}
+
+bool GameManager::CanMove() {
+    if (!EmptyTiles.empty()) return true;
+    auto number = [&](size_t r, size_t c) { return AllTiles[r][c] ? AllTiles[r][c]->Number() : -1; };
+    for (size_t c = 0; c < 5; ++c)
+        for (size_t r = 0; r < 4; ++r)
+            if (number(r, c) == number(r + 1, c)) return true;
+    for (size_t r = 0; r < 5; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            if (number(r, c) == number(r, c + 1)) return true;
+    return false;
+}
+
+void GameManager::GenerateBoughtTile(int tileNumber) {
+    if (EmptyTiles.empty()) return;
+    const std::vector<int> smallNumbers = Tile::Instance ? Tile::Instance->tileNumbers : std::vector<int>{};
+    bool cleared = false;
+    for (auto& row : AllTiles) {
+        for (Tile* tile : row) {
+            if (!tile) continue;
+            if (std::find(smallNumbers.begin(), smallNumbers.end(), tile->Number()) != smallNumbers.end()) {
+                tile->Number(0);
+                cleared = true;
+                break;
+            }
+        }
+        if (cleared) break;
+    }
+    const int k = engine().GetRandom().Range(0, static_cast<int>(EmptyTiles.size()));
+    Tile* tile = EmptyTiles[static_cast<size_t>(k)];
+    tile->Number(tileNumber);
+    tile->PlayAppearAnimation();
+    EmptyTiles.erase(EmptyTiles.begin() + k);
+    UpdateEmptyTiles();
+}
+
+engine::Routine GameManager::MoveStepped(MoveDirection md) {
+    engine().GetLog().Info(std::string("GameState:") + Name(State));
+    if (isGameOver) {
+        State = GameState::GameOver;
+        co_return;
+    }
+    State = GameState::WaitingForMoveToEnd;
+    const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
+    const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
+    for (int i = 0; i < 5; ++i) {
+        const TileLine& line = alongRows ? rows[static_cast<size_t>(i)] : columns[static_cast<size_t>(i)];
+        StartCoroutine(towardZero ? MoveOneLineDownIndexStepped(line, i) : MoveOneLineUpIndexStepped(line, i));
+    }
+    for (;;) {
+        if (std::all_of(lineMoveComplete.begin(), lineMoveComplete.end(), [](bool done) { return done; })) {
+            if (moveMade) AfterMove();
+            State = isGameOver ? GameState::GameOver : GameState::Playing;
+            StopAllCoroutines();
+            co_return;
+        }
+        co_await engine::WaitForNextFrame{};
+    }
+}
+
+engine::Routine GameManager::MoveOneLineDownIndexStepped(TileLine line, int index) {
+    lineMoveComplete[static_cast<size_t>(index)] = false;
+    while (MakeOneMoveDownIndex(line)) {
+        moveMade = true;
+        co_await engine::WaitForSeconds{delay};
+    }
+    lineMoveComplete[static_cast<size_t>(index)] = true;
+}
+
+engine::Routine GameManager::MoveOneLineUpIndexStepped(TileLine line, int index) {
+    lineMoveComplete[static_cast<size_t>(index)] = false;
+    while (MakeOneMoveUpIndex(line)) {
+        moveMade = true;
+        co_await engine::WaitForSeconds{delay};
+    }
+    lineMoveComplete[static_cast<size_t>(index)] = true;
+}
+
+// ---- screen flow ----
+
+void GameManager::YouWon() {
+    State = GameState::GameOver;
+    isGameOver = true;
+    if (GameOverText) GameOverText->SetActive(false);
+    if (Confettis) Confettis->SetActive(true);
+    if (YouWonText) YouWonText->SetActive(true);
+    const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
+    if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
+    if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
+    if (score > 2048) {
+        const int coins = static_cast<int>(static_cast<long long>(score) * 3 / 100);
+        if (WonCashObj) {
+            WonCashObj->SetActive(true);
+            if (auto* first = WonCashObj->Child(0))
+                if (auto* label = first->GetComponent<engine::Label>()) label->text = "+" + std::to_string(coins);
+        }
+        if (ScoreTracker::Instance) ScoreTracker::Instance->AddCash(coins);
+    }
+    if (GameOverPanel) GameOverPanel->SetActive(true);
+    if (AudioManager::Instance) {
+        AudioManager::Instance->StopSound("theme");
+        AudioManager::Instance->PlaySound("you_won");
+    }
+}
+
+void GameManager::GameOver() {
+    State = GameState::GameOver;
+    isGameOver = true;
+    const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
+    if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
+    if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
+    if (GameOverPanel) GameOverPanel->SetActive(true);
+    if (Confettis) Confettis->SetActive(false);
+    if (AudioManager::Instance) {
+        AudioManager::Instance->StopSound("theme");
+        AudioManager::Instance->PlaySound("game_over");
+    }
+}
+
+void GameManager::SetOpen(engine::GameObject* panel, bool open) {
+    if (panel) panel->SetActive(open);
+    State = open ? GameState::Paused : GameState::Playing;
+    isGameOver = open;
+}
+
+void GameManager::PauseGame() {
+    SetOpen(nullptr, true);
+}
+
+void GameManager::ResumeGame() {
+    SetOpen(nullptr, false);
+}
+
+void GameManager::NewGameButtonHandler() {
+    if (State == GameState::Paused || State == GameState::GameOver) engine().LoadScene("MainScene");
+    else ShowAlertRestartGame();
+}
+
+void GameManager::GoToMainMenu() {
+    if (State == GameState::Paused || State == GameState::GameOver) engine().LoadScene("MainMenu");
+    else ShowAlertGoToMainMenu();
+}
+
+void GameManager::ShowShopCenter() {
+    if (CanMove() && !EmptyTiles.empty()) {
+        if (ShopCenterPanel) ShopCenterPanel->SetActive(true);
+        SetOpen(nullptr, true);
+    } else {
+        Toast::ShowMessage(engine(), GameMultiLang::GetTraduction("NO_SPACE"));
+    }
+}
+
+void GameManager::HideShopCenter() {
+    SetOpen(ShopCenterPanel, false);
+}
+
+void GameManager::ShowInventory() {
+    if (CanMove() && !EmptyTiles.empty()) SetOpen(InventoryPanel, true);
+}
+
+void GameManager::HideInventory() {
+    SetOpen(InventoryPanel, false);
+}
+
+void GameManager::ShowAlertRestartGame() {
+    SetOpen(AlertRestartGamePanel, true);
+}
+
+void GameManager::HideAlertRestartGame() {
+    SetOpen(AlertRestartGamePanel, false);
+}
+
+void GameManager::ShowAlertGoToMainMenu() {
+    SetOpen(AlertDialogPanel, true);
+}
+
+void GameManager::HideAlertGoToMainMenu() {
+    SetOpen(AlertDialogPanel, false);
+}
+
+}  // namespace game

@@ -1,0 +1,100 @@
+#pragma once
+// The board controller of the game scene: the 5x5 board of tiles, its rows and columns, the
+// empty cells, the game state input consults, the move rules (at once or stepped over frames)
+// and the game screen's flow (end panel, pause, confirmations, shop and inventory panels).
+// There is one per game scene; it is built fresh with every load of the scene.
+#include <array>
+#include <vector>
+
+#include "engine/core/TypeRegistry.h"
+#include "game/board/GameState.h"
+
+namespace engine {
+class Button;
+class Label;
+}  // namespace engine
+
+namespace game {
+
+class Tile;
+class LevelSelector;
+using TileLine = std::array<Tile*, 5>;
+
+class GameManager : public engine::Component {
+public:
+    static inline GameManager* Instance = nullptr;
+    GameState State = GameState::Playing;
+    float delay = 0;
+    bool moveMade = false;
+    bool isMoving = false;
+    bool isGameOver = false;
+    std::array<bool, 5> lineMoveComplete{true, true, true, true, true};
+    engine::GameObject* YouWonText = nullptr;
+    engine::GameObject* GameOverText = nullptr;
+    engine::GameObject* ShopCenterPanel = nullptr;
+    engine::GameObject* InventoryPanel = nullptr;
+    engine::GameObject* WonCashObj = nullptr;
+    engine::Label* GameOverScoreText = nullptr;
+    engine::Label* TipText = nullptr;
+    engine::Label* LevelStatus = nullptr;
+    engine::Label* LevelStatusGameOver = nullptr;
+    engine::Label* LevelStatusShop = nullptr;
+    engine::Label* GameTitleText = nullptr;
+    engine::Label* NewHighScoreText = nullptr;
+    engine::Button* ShareHighScoreButton = nullptr;
+    int savedHighScore = 0;
+    engine::GameObject* GameOverPanel = nullptr;
+    engine::GameObject* AlertDialogPanel = nullptr;
+    engine::GameObject* AlertRestartGamePanel = nullptr;
+    engine::GameObject* Confettis = nullptr;
+    std::array<std::array<Tile*, 5>, 5> AllTiles{};
+    std::vector<TileLine> columns;
+    std::vector<TileLine> rows;
+    std::vector<Tile*> EmptyTiles;
+    LevelSelector* mLevelSelector = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Move rules.
+    void Move(MoveDirection md);
+    bool MakeOneMoveDownIndex(const TileLine& LineOfTiles);
+    bool MakeOneMoveUpIndex(const TileLine& LineOfTiles);
+    void ResetMergedFlags();
+    void UpdateEmptyTiles();
+    void Generate();
+    bool CanMove();
+    void GenerateBoughtTile(int tileNumber);
+
+    // Screen flow.
+    void YouWon();
+    void GameOver();
+    void PauseGame();
+    void ResumeGame();
+    void NewGameButtonHandler();
+    void GoToMainMenu();
+    void ShowShopCenter();
+    void HideShopCenter();
+    void ShowInventory();
+    void HideInventory();
+    void ShowAlertRestartGame();
+    void HideAlertRestartGame();
+    void ShowAlertGoToMainMenu();
+    void HideAlertGoToMainMenu();
+
+    static void Describe(engine::TypeBuilder<GameManager>& t);
+
+private:
+    engine::Routine MoveStepped(MoveDirection md);
+    engine::Routine MoveOneLineDownIndexStepped(TileLine line, int index);
+    engine::Routine MoveOneLineUpIndexStepped(TileLine line, int index);
+    // One single step on a line; `step` is +1 scanning from index 0, -1 from index 4.
+    bool MakeOneMove(const TileLine& line, int first, int step);
+    void FillDifficultyLabels();
+    void AfterMove();
+    void SetOpen(engine::GameObject* panel, bool open);
+};
+
+}  // namespace game

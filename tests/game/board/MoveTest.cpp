@@ -1,0 +1,230 @@
+#include "tests/game/board/BoardTestSupport.h"
+
+namespace gametest {
+
+namespace {
+struct LineCase {
+    std::array<int, 5> line;
+    std::array<int, 5> towardZero;
+    int scoreZero, stepsZero;
+    std::array<int, 5> towardFour;
+    int scoreFour, stepsFour;
+};
+
+const LineCase lineCases[] = {
+    {{2, 2, 2, 2, 0}, {4, 4, 0, 0, 0}, 8, 4, {0, 0, 0, 4, 4}, 8, 8},
+    {{2, 2, 4, 0, 0}, {4, 4, 0, 0, 0}, 4, 2, {0, 0, 0, 4, 4}, 4, 7},
+    {{2, 2, 2, 0, 0}, {4, 2, 0, 0, 0}, 4, 2, {0, 0, 0, 2, 4}, 4, 8},
+    {{0, 2, 2, 4, 4}, {4, 8, 0, 0, 0}, 12, 8, {0, 0, 0, 4, 8}, 12, 4},
+    {{2, 2, 2, 2, 2}, {4, 4, 2, 0, 0}, 8, 6, {0, 0, 2, 4, 4}, 8, 6},
+    {{2, 0, 0, 0, 2}, {4, 0, 0, 0, 0}, 4, 4, {0, 0, 0, 0, 4}, 4, 4},
+    {{0, 0, 0, 0, 2}, {2, 0, 0, 0, 0}, 0, 4, {0, 0, 0, 0, 2}, 0, 0},
+    {{8, 4, 2, 0, 0}, {8, 4, 2, 0, 0}, 0, 0, {0, 0, 8, 4, 2}, 0, 6},
+};
+}  // namespace
+
+// Single steps repeated until they report no change complete a line, one slide or merge per step.
+TEST_F(BoardFixture, SingleStepsResolveALineAsTheRuleTableSays) {
+    for (const auto& c : lineCases) {
+        for (bool towardZero : {true, false}) {
+            Grid g{};
+            g[0] = c.line;
+            Set(g);
+            gm->ResetMergedFlags();
+            const int before = Score();
+            int steps = 0;
+            while (towardZero ? gm->MakeOneMoveDownIndex(gm->rows[0]) : gm->MakeOneMoveUpIndex(gm->rows[0])) ++steps;
+            const auto& expected = towardZero ? c.towardZero : c.towardFour;
+            EXPECT_EQ(Get()[0], expected) << "line " << ::testing::PrintToString(c.line) << " toward " << (towardZero ? 0 : 4);
+            EXPECT_EQ(steps, towardZero ? c.stepsZero : c.stepsFour) << ::testing::PrintToString(c.line);
+            EXPECT_EQ(Score() - before, towardZero ? c.scoreZero : c.scoreFour) << ::testing::PrintToString(c.line);
+        }
+    }
+}
+
+TEST_F(BoardFixture, ColumnsMoveUpAndDownLikeRows) {
+    Grid g{};
+    g[0][1] = 2, g[1][1] = 2, g[4][3] = 8;
+    Set(g);
+    gm->Move(game::MoveDirection::Down);
+    Grid after = Get();
+    EXPECT_EQ(after[4][1], 4);
+    EXPECT_EQ(after[4][3], 8);
+    EXPECT_EQ(after[0][1], 0);
+    EXPECT_EQ(Count(after, 2) + Count(after, 4), 2);  // the merged 4 and one new tile
+}
+
+TEST_F(BoardFixture, AMoveThatChangesNothingPlacesNoTileAndPlaysNothing) {
+    const Grid full = {{{2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}}};
+    Set(full);
+    for (auto md : {game::MoveDirection::Left, game::MoveDirection::Right, game::MoveDirection::Up, game::MoveDirection::Down}) {
+        gm->Move(md);
+        EXPECT_EQ(Get(), full);
+        EXPECT_FALSE(gm->moveMade);
+    }
+    EXPECT_EQ(gm->State, game::GameState::Playing);
+    EXPECT_FALSE(gm->isGameOver);
+    EXPECT_TRUE(SoundsPlayed().empty());
+}
+
+TEST_F(BoardFixture, AMoveThatChangedTheBoardPlacesOneTileAndSlidesSoundSwipe) {
+    Grid g{};
+    g[2][4] = 2;
+    Set(g);
+    gm->Move(game::MoveDirection::Left);
+    Grid after = Get();
+    EXPECT_EQ(after[2][0], 2);
+    EXPECT_EQ(Count(after, 2) + Count(after, 4), 2);
+    EXPECT_EQ(gm->EmptyTiles.size(), 23u);
+    auto sounds = SoundsPlayed();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "swipe"), 4);  // every slide of an immediate move
+    EXPECT_TRUE(log.Contains("Left move."));
+}
+
+TEST_F(BoardFixture, AWinningMergeFreezesTheRestOfTheMove) {
+    Grid g{};
+    g[0] = {1024, 1024, 0, 0, 0};
+    g[1] = {0, 2, 0, 0, 0};
+    Set(g);
+    gm->Move(game::MoveDirection::Left);
+    Grid after = Get();
+    EXPECT_EQ(after[0][0], 2048);
+    EXPECT_EQ(after[1][1], 2);  // a later line keeps its numbers
+    EXPECT_EQ(gm->State, game::GameState::GameOver);
+    EXPECT_TRUE(gm->isGameOver);
+    EXPECT_EQ(Count(after, 2) + Count(after, 4), 2);  // the move still placed its new tile
+}
+
+TEST_F(BoardFixture, TheLastMoveWithoutAMoveLeftEndsTheGame) {
+    // After the slide the new 2 or 4 lands in the last cell, beside a 16 and above a 32.
+    Set({{{0, 8, 16, 8, 16}, {32, 64, 32, 64, 32}, {64, 32, 64, 32, 64}, {32, 64, 32, 64, 32}, {64, 32, 64, 32, 64}}});
+    gm->Move(game::MoveDirection::Left);
+    EXPECT_EQ(Count(Get(), 0), 0);
+    EXPECT_EQ(gm->State, game::GameState::GameOver);
+    EXPECT_TRUE(gm->isGameOver);
+    auto sounds = SoundsPlayed();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "game_over"), sounds.end());
+}
+
+TEST_F(BoardFixture, GenerateAndCanMoveTrustTheEmptyList) {
+    const Grid full = {{{2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}}};
+    Set(full);
+    gm->Generate();
+    EXPECT_EQ(Get(), full);
+    EXPECT_FALSE(gm->CanMove());
+    gm->EmptyTiles.push_back(gm->AllTiles[0][0]);  // stale on purpose
+    EXPECT_TRUE(gm->CanMove());
+}
+
+TEST_F(BoardFixture, ABoughtTileReplacesTheFirstSmallTileInRowOrder) {
+    Grid g{};
+    for (auto& row : g) row = {128, 256, 128, 256, 128};
+    g[0][3] = 8;   // the first small tile in row order
+    g[4][0] = 0;   // the only cell that was empty
+    g[2][2] = 16;  // a later small tile stays
+    Set(g);
+    gm->GenerateBoughtTile(512);
+    Grid after = Get();
+    EXPECT_EQ(after[0][3], 0);
+    EXPECT_EQ(after[4][0], 512);
+    EXPECT_EQ(after[2][2], 16);
+    ASSERT_EQ(gm->EmptyTiles.size(), 1u);
+    EXPECT_EQ(gm->EmptyTiles[0], gm->AllTiles[0][3]);
+}
+
+TEST_F(BoardFixture, ABoughtTileOnTheLastCellFillsTheBoardWithoutEndingTheGame) {
+    Grid g{};
+    for (auto& row : g) row = {128, 256, 128, 256, 128};
+    g[1][1] = 0;
+    Set(g);
+    gm->GenerateBoughtTile(1024);
+    EXPECT_EQ(Count(Get(), 0), 0);
+    EXPECT_TRUE(gm->EmptyTiles.empty());
+    EXPECT_FALSE(gm->isGameOver);
+    gm->Move(game::MoveDirection::Left);  // changes nothing, so tests nothing either
+    EXPECT_FALSE(gm->isGameOver);
+}
+
+TEST_F(BoardFixture, NewTilesAreTwoNineTimesInTenAndFourOtherwise) {
+    int fours = 0, total = 0;
+    for (int i = 0; i < 400; ++i) {
+        Set(Grid{});
+        gm->Generate();
+        Grid after = Get();
+        fours += Count(after, 4);
+        total += Count(after, 2) + Count(after, 4);
+    }
+    EXPECT_EQ(total, 400);
+    EXPECT_GT(fours, 15);
+    EXPECT_LT(fours, 70);
+}
+
+// Stepped moves: the shipped scene's delay makes tiles travel a cell every few frames.
+class SteppedMove : public BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        gm->delay = 0.025f;
+    }
+    int RunUntilPlaying() {
+        int frames = 0;
+        while (gm->State == game::GameState::WaitingForMoveToEnd && frames < 600) {
+            engine->RunFrame();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_F(SteppedMove, EndsWithTheSameBoardAsAnImmediateMove) {
+    const Grid start = {{{2, 2, 2, 2, 0}, {0, 0, 0, 0, 2}, {2, 0, 0, 0, 2}, {8, 4, 2, 0, 0}, {0, 2, 2, 4, 4}}};
+    Set(start);
+    gm->Move(game::MoveDirection::Left);
+    EXPECT_EQ(gm->State, game::GameState::WaitingForMoveToEnd);
+    const int frames = RunUntilPlaying();
+    EXPECT_EQ(gm->State, game::GameState::Playing);
+    // The longest line here takes eight single steps, two frames each at 60 Hz.
+    EXPECT_GT(frames, 8);
+    EXPECT_LE(frames, 18);
+    Grid after = Get();
+    EXPECT_EQ(after[0][0], 4);
+    EXPECT_EQ(after[0][1], 4);
+    EXPECT_EQ(after[3], (std::array<int, 5>{8, 4, 2, 0, 0}));
+    EXPECT_EQ(after[4][0], 4);
+    EXPECT_EQ(after[4][1], 8);
+    EXPECT_EQ(gm->EmptyTiles.size(), static_cast<size_t>(Count(after, 0)));
+    EXPECT_EQ(Count(after, 0), 25 - 10);  // nine numbers after merging, and one new tile
+    for (bool done : gm->lineMoveComplete) EXPECT_TRUE(done);
+    EXPECT_EQ(engine->Routines().Count(gm), 0u);
+}
+
+TEST_F(SteppedMove, OnlyTheFirstFrameOfSlidesSoundsAndInputWaits) {
+    Grid g{};
+    g[0][4] = 2;
+    Set(g);
+    gm->Move(game::MoveDirection::Left);
+    EXPECT_EQ(SoundsPlayed(), std::vector<std::string>{"swipe"});
+    engine->QueueKey(engine::Key::Right);  // dropped: a stepped move is running
+    RunUntilPlaying();
+    EXPECT_TRUE(SoundsPlayed().empty());
+    EXPECT_EQ(Get()[0][0], 2);
+    EXPECT_TRUE(log.Contains("GameState:Playing"));
+}
+
+TEST_F(SteppedMove, APanelOpenedMidMoveFreezesItUntilClosed) {
+    Grid g{};
+    g[0][4] = 2;
+    g[1][4] = 4;
+    Set(g);
+    gm->Move(game::MoveDirection::Left);
+    gm->PauseGame();
+    Frames(30);
+    EXPECT_EQ(gm->State, game::GameState::GameOver);
+    Grid after = Get();
+    EXPECT_EQ(after[0][3], 2);  // one step ran before the pause
+    EXPECT_EQ(Count(after, 0), 25 - 3);  // and the move still placed its new tile
+    gm->ResumeGame();
+    EXPECT_EQ(gm->State, game::GameState::Playing);
+}
+
+}  // namespace gametest

@@ -1,0 +1,66 @@
+#include "tests/game/board/BoardTestSupport.h"
+
+#include "game/input/TouchInputManager.h"
+
+namespace gametest {
+
+namespace {
+Grid OneTileInTheMiddle() {
+    Grid g{};
+    g[2][2] = 2;
+    return g;
+}
+}  // namespace
+
+TEST_F(BoardFixture, ArrowKeysMoveOncePerFrameInPriorityOrder) {
+    struct Case {
+        std::vector<engine::Key> keys;
+        int row, col;  // where the 2 ends up
+    };
+    const Case cases[] = {
+        {{engine::Key::Right, engine::Key::Up}, 2, 4},
+        {{engine::Key::Up, engine::Key::Down}, 0, 2},
+        {{engine::Key::Down, engine::Key::Left}, 2, 0},
+        {{engine::Key::Escape}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        Set(OneTileInTheMiddle());
+        for (auto k : c.keys) engine->QueueKey(k);
+        engine->RunFrame();
+        EXPECT_EQ(gm->AllTiles[static_cast<size_t>(c.row)][static_cast<size_t>(c.col)]->Number(), 2);
+    }
+}
+
+TEST_F(BoardFixture, InputIsDroppedWhileTheGameIsNotInPlay) {
+    Set(OneTileInTheMiddle());
+    gm->PauseGame();
+    engine->QueueKey(engine::Key::Left);
+    ASSERT_TRUE(Drive("swipe 270 480 470 480 0.2")["ok"].get<bool>());
+    engine->RunFrame();
+    gm->ResumeGame();
+    engine->RunFrame();
+    EXPECT_EQ(Get(), OneTileInTheMiddle());
+}
+
+TEST_F(BoardFixture, ASwipeThroughTheEngineMovesTheBoard) {
+    Set(OneTileInTheMiddle());
+    // Screen pixels, y up: a quick drag toward the top of the screen.
+    ASSERT_TRUE(Drive("swipe 270 300 270 600 0.2")["ok"].get<bool>());
+    EXPECT_EQ(gm->AllTiles[0][2]->Number(), 2);
+    Set(OneTileInTheMiddle());
+    ASSERT_TRUE(Drive("swipe 270 300 270 600 2")["ok"].get<bool>());  // too slow
+    EXPECT_EQ(Get(), OneTileInTheMiddle());
+}
+
+TEST_F(BoardFixture, ACancelledTouchGivesNoMove) {
+    Set(OneTileInTheMiddle());
+    Drive("touch began 100 100");
+    engine->RunFrame();
+    Drive("touch cancelled 100 100");
+    engine->RunFrame();
+    Drive("touch ended 400 100");
+    engine->RunFrame();
+    EXPECT_EQ(Get(), OneTileInTheMiddle());
+}
+
+}  // namespace gametest
