@@ -12,6 +12,9 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& out) {
     cli.add_flag("--window", out.window, "With --drive: run in a window instead of headless");
     cli.add_flag("--check-assets", out.checkAssets, "Validate every scene and template, then exit (non-zero on errors)");
     cli.add_flag("--mute", out.mute, "Run without sound");
+    cli.add_flag("--stats", out.stats,
+                 "At exit, print one JSON line of frame timing: time to the first frame, frames presented, CPU per "
+                 "frame (on stderr with --drive)");
     cli.add_option("--prefs-dir", out.prefsDir, "Folder of the player's saved data (default: the user's data folder)");
     cli.add_option("--seed", out.seed, "Seed of the random generator, for a repeatable run")->check(CLI::NonNegativeNumber);
     cli.add_option("--scene", out.scene, "Scene to start: a name or number of the build list, or a .json file")

@@ -6,12 +6,17 @@
 #include "app/AppOptions.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameStats.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/prefs/PrefsPath.h"
 #include "engine/resources/AssetCheck.h"
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"
+#include "game/messages/Toast.h"
+#include "platform/Services.h"
+#include "platform/desktop/DesktopNetworkStatus.h"
+#include "platform/desktop/MessageToast.h"
 #include "app/WindowBackend.h"
 
 namespace app {
@@ -39,6 +44,11 @@ int CheckAssetsCommand(const std::filesystem::path& assets, const engine::TypeRe
     }
     std::cout << "assets ok: " << assets.string() << '\n';
     return 0;
+}
+
+void PrintStats(const engine::Backend& backend, std::ostream& out) {
+    if (const engine::FrameStats* stats = backend.Stats()) out << stats->ToJson() << std::endl;
+    else out << R"({"firstFrameSeconds":null,"framesPresented":null,"note":"the headless backend keeps no frame figures"})" << std::endl;
 }
 }  // namespace
 
@@ -70,7 +80,23 @@ int Run(const AppOptions& options) {
         }
     }
 
+    // The desktop's stand-ins for the phone's services, made first so that they outlive the engine;
+    // the game reaches them through it.
+    engine::Engine* running = nullptr;
+    platform::DesktopNetworkStatus network;
+    platform::MessageToast toast([&running](std::string_view message) {
+        if (running) game::Toast::ShowMessage(*running, std::string(message));
+    });
+    platform::Services services{&toast, &network};
+
+    // The store is written whenever the app may be stopped without warning, not only at the end.
+    backend->SetSuspendHandler([&prefs] { prefs.Save(); });
+    // A driven window runs the same script as headless: one fixed step per frame, no waiting.
+    if (options.drive) backend->SetFixedStep(1.0 / 60.0);
+
     engine::Engine engine(*backend, prefs, registry, config, log);
+    running = &engine;
+    platform::Attach(engine, services);
     std::string scene = options.scene;
     long long index = 0;
     if (engine::Driver::ParseInt(scene, 0, 1000, index)) {
@@ -89,11 +115,14 @@ int Run(const AppOptions& options) {
     if (options.drive) {
         engine::Driver driver(engine);
         game::AddGameDriverCommands(driver);
+        // Commands meet a started scene, as a player's first touch would.
+        engine.RunFrame();
         status = driver.Run(std::cin, std::cout);
     } else {
         while (!engine.QuitRequested()) engine.RunFrame();
     }
     prefs.Save();
+    if (options.stats) PrintStats(*backend, options.drive ? std::cerr : std::cout);
     return status;
 }
 

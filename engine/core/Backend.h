@@ -3,6 +3,7 @@
 // and screen capture. The headless backend implements all of it with neutral values; the SDL
 // backend with a window and an audio device.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/core/DrawList.h"
@@ -10,6 +11,8 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+
+class FrameStats;
 
 class AudioOutput {
 public:
@@ -35,6 +38,14 @@ public:
     virtual bool QuitRequested() const = 0;
     virtual void SetScreenNeverSleeps(bool) {}
     virtual bool IsHeadless() const = 0;
+    // Called when the app may be stopped without notice (it lost focus or goes to the background):
+    // whatever must survive is written then.
+    virtual void SetSuspendHandler(std::function<void()>) {}
+    // A driven run: every frame advances the clock by `seconds` and never waits for events, so a
+    // script runs the same in a window as headless. 0 goes back to real time.
+    virtual void SetFixedStep(double) {}
+    // What the backend measured of its frames, or nullptr when it keeps no figures.
+    virtual const FrameStats* Stats() const { return nullptr; }
 };
 
 }  // namespace engine

@@ -1,0 +1,134 @@
+#include "engine/backends/sdl/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+namespace {
+constexpr int FirstChannels = 16;
+}
+
+SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std::move(dir)), log(l) {
+    if (mute) {
+        log.Info("sound is off (--mute): the game runs silent");
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log.Info(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+        return;
+    }
+    subsystem = true;
+    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+        log.Info(std::string("this build can't decode .ogg sounds (") + Mix_GetError() + "); .wav sounds still play");
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log.Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
+        return;
+    }
+    open = true;
+    owner.assign(static_cast<size_t>(Mix_AllocateChannels(FirstChannels)), -1);
+    // SDL_mixer keeps its device id to itself; it is the one device of ours that plays.
+    for (unsigned id = 1; id < 64 && !device; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+}
+
+SdlAudio::~SdlAudio() {
+    if (open) {
+        Mix_HaltChannel(-1);
+        for (auto& [name, chunk] : clips) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+    }
+    if (subsystem) {
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+Mix_Chunk* SdlAudio::Clip(const std::string& clip) {
+    if (auto it = clips.find(clip); it != clips.end()) return it->second;
+    if (missing.contains(clip)) return nullptr;
+    missing.insert(clip);
+    if (clip.empty() || !Resources::IsSafePath(clip)) {
+        log.Error("sound '" + clip + "' can't be played: a clip is a plain name of a file in " + soundsDir.string());
+        return nullptr;
+    }
+    std::filesystem::path file;
+    for (const char* ext : {".ogg", ".wav"})
+        if (auto f = soundsDir / (clip + ext); file.empty() && std::filesystem::exists(f)) file = f;
+    if (file.empty()) {
+        log.Error("sound '" + clip + "' not found: there is no " + clip + ".ogg or " + clip + ".wav in " + soundsDir.string());
+        return nullptr;
+    }
+    // The file is closed here: SDL_mixer leaves it open when it can't read the sound.
+    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+    Mix_Chunk* chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
+    if (in) SDL_RWclose(in);
+    if (!chunk) {
+        log.Error("sound file " + file.string() + " can't be read: " + Mix_GetError());
+        return nullptr;
+    }
+    missing.erase(clip);
+    clips[clip] = chunk;
+    return chunk;
+}
+
+int SdlAudio::MixerChannelFor(int channel) {
+    if (auto it = mixerOf.find(channel); it != mixerOf.end()) return it->second;
+    int found = -1;
+    for (size_t m = 0; m < owner.size() && found < 0; ++m)
+        if (owner[m] < 0 || !Mix_Playing(static_cast<int>(m))) found = static_cast<int>(m);
+    if (found < 0) {
+        found = static_cast<int>(owner.size());
+        owner.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(owner.size()) * 2)), -1);
+    }
+    auto& slot = owner[static_cast<size_t>(found)];
+    if (slot >= 0) mixerOf.erase(slot);
+    slot = channel;
+    mixerOf[channel] = found;
+    return found;
+}
+
+void SdlAudio::Resume() {
+    if (!paused) return;
+    SDL_PauseAudioDevice(device, 0);
+    paused = false;
+}
+
+void SdlAudio::Play(int channel, const std::string& clip, bool loop, float volume) {
+    silentLoops.erase(channel);
+    Mix_Chunk* chunk = open ? Clip(clip) : nullptr;
+    if (!chunk) {
+        Stop(channel);
+        if (loop) silentLoops.insert(channel);
+        return;
+    }
+    const int m = MixerChannelFor(channel);
+    Resume();
+    Mix_HaltChannel(m);
+    Mix_Volume(m, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (Mix_PlayChannel(m, chunk, loop ? -1 : 0) < 0) log.Error("sound '" + clip + "' can't be played: " + Mix_GetError());
+}
+
+void SdlAudio::Stop(int channel) {
+    silentLoops.erase(channel);
+    if (auto it = mixerOf.find(channel); it != mixerOf.end() && open) Mix_HaltChannel(it->second);
+}
+
+bool SdlAudio::IsPlaying(int channel) const {
+    if (silentLoops.contains(channel)) return true;
+    auto it = mixerOf.find(channel);
+    return it != mixerOf.end() && open && Mix_Playing(it->second) != 0;
+}
+
+void SdlAudio::Idle() {
+    if (!open || paused || !device || Mix_Playing(-1) != 0) return;
+    SDL_PauseAudioDevice(device, 1);
+    paused = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// The desktop backend: one resizable window (portrait by default), its renderer and the audio
+// device, on SDL2. Owned by the app for the whole run; all calls come from the main thread, and
+// one lives at a time in a process (it starts and stops SDL).
+//
+// Frames: BeginFrame gathers SDL's events into the engine's Input and returns the real seconds
+// since the previous frame (at most 0.1). When the engine is not busy it first waits for an event
+// or the next due time; when busy it keeps the pace of the display even where presenting doesn't
+// wait for it. Draw skips a list equal to the one drawn last and Present then shows nothing new,
+// so an idle game costs next to no CPU. ScreenSize is the drawable size in pixels (HiDPI).
+//
+// Input: arrow keys, Escape, Enter and Space as they go down (key repeat ignored); F11 and
+// Alt+Enter toggle fullscreen. Fingers, and the left mouse button as finger 0, become touches in
+// drawable pixels with y up; touch-made mouse events are left to the finger events. Losing focus
+// cancels the open touches and, like going to the background, calls the suspend handler.
+//
+// CaptureScreen draws the last list again into the back buffer and reads it there: a frame pays
+// nothing for captures nobody asks for, and the same list always gives the same picture.
+//
+// The header carries no SDL type: the app and the game never see SDL.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Backend.h"
+#include "engine/core/FrameStats.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+struct SdlBackendConfig {
+    std::filesystem::path assetsDir;  // fonts/ and sounds/ are read from here
+    bool mute = false;
+    std::string title = "Karvo 2048";
+    // The window's size in window units; 0 picks a 9:16 portrait window that fits the desktop.
+    int width = 0, height = 0;
+};
+
+// A point SDL gives in window units (y down) as the engine wants it: drawable pixels, y up. On a
+// HiDPI display the drawable has more pixels than the window has units.
+Vec2 WindowToScreen(Vec2 window, Vec2 windowSize, Vec2 screenSize);
+
+class SdlAudio;
+class SdlPainter;
+class SdlTextCache;
+
+class SdlBackend : public Backend {
+public:
+    // nullptr with the reason when SDL can't open a window (no display) or a renderer.
+    static std::unique_ptr<SdlBackend> Create(const SdlBackendConfig& config, Log& log, std::string& error);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    double BeginFrame(Input& input, bool busy, double nextDueIn) override;
+    Vec2 ScreenSize() const override;
+    void Draw(const DrawList& list) override;
+    void Present() override;
+    AudioOutput& Audio() override;
+    bool CaptureScreen(const std::filesystem::path& file, std::string& error) override;
+    bool QuitRequested() const override;
+    void SetScreenNeverSleeps(bool never) override;
+    bool IsHeadless() const override { return false; }
+    void SetSuspendHandler(std::function<void()> handler) override;
+    void SetFixedStep(double seconds) override;
+    const FrameStats* Stats() const override;
+
+    // The window's size in window units (smaller than ScreenSize on a HiDPI display).
+    Vec2 WindowSize() const;
+    void ToggleFullscreen();
+    bool IsFullscreen() const;
+    // Whether the last Draw drew (false: the list was unchanged).
+    bool DrewLastFrame() const;
+    const std::string& RendererName() const;
+    // SDL's id of the window, for events made up by tests.
+    unsigned WindowId() const;
+    SdlAudio& Sound();
+    SdlTextCache& TextCache();
+    SdlPainter& Painter();
+
+private:
+    struct State;
+    explicit SdlBackend(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
+};
+
+}  // namespace engine

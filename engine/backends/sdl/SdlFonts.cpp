@@ -1,0 +1,101 @@
+#include "engine/backends/sdl/SdlFonts.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace engine {
+
+namespace {
+// Enough for every size a screen shows at once plus a best-fit search; more are reopened.
+constexpr size_t MaxOpenFonts = 48;
+
+std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+const char* SdlFonts::FileName(FontFace face) {
+    switch (face) {
+    case FontFace::Regular: return "DejaVuSans.ttf";
+    case FontFace::Bold: return "DejaVuSans-Bold.ttf";
+    case FontFace::Italic: return "DejaVuSans-Oblique.ttf";
+    case FontFace::BoldItalic: return "DejaVuSans-BoldOblique.ttf";
+    }
+    return "DejaVuSans.ttf";
+}
+
+SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
+    if (TTF_Init() != 0) {
+        log.Error(std::string("text can't be drawn: SDL_ttf failed to start: ") + TTF_GetError());
+        return;
+    }
+    ttfReady = true;
+    for (int i = 0; i < FontFaceCount; ++i) {
+        auto file = fontsDir / FileName(static_cast<FontFace>(i));
+        data[static_cast<size_t>(i)] = ReadFile(file);
+        if (data[static_cast<size_t>(i)].empty()) {
+            if (i == 0) {
+                log.Error("text can't be drawn: the font " + file.string() + " is missing or empty");
+                return;
+            }
+            log.Error("font " + file.string() + " is missing; its text is drawn with the regular face");
+            synthetic[static_cast<size_t>(i)] = true;
+        }
+    }
+}
+
+SdlFonts::~SdlFonts() {
+    for (auto& [key, entry] : open) TTF_CloseFont(entry.font);
+    if (ttfReady) TTF_Quit();
+}
+
+TTF_Font* SdlFonts::Font(FontFace face, int size) const {
+    if (!HasFonts()) return nullptr;
+    size = std::max(size, 1);
+    auto index = static_cast<size_t>(face);
+    const auto key = std::make_pair(static_cast<int>(face), size);
+    if (auto it = open.find(key); it != open.end()) {
+        it->second.lastUse = ++uses;
+        return it->second.font;
+    }
+    if (open.size() >= MaxOpenFonts) {
+        auto oldest = std::min_element(open.begin(), open.end(),
+                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        TTF_CloseFont(oldest->second.font);
+        open.erase(oldest);
+    }
+    const auto& bytes = synthetic[index] ? data[0] : data[index];
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, size);
+    if (!font) return nullptr;
+    if (synthetic[index])
+        TTF_SetFontStyle(font, (face == FontFace::Bold || face == FontFace::BoldItalic ? TTF_STYLE_BOLD : 0) |
+                                   (face == FontFace::Italic || face == FontFace::BoldItalic ? TTF_STYLE_ITALIC : 0));
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    open[key] = {font, ++uses};
+    return font;
+}
+
+int SdlFonts::Width(FontFace face, int size, std::string_view text) const {
+    TTF_Font* font = Font(face, size);
+    if (!font || text.empty()) return 0;
+    int w = 0, h = 0;
+    std::string copy(text);
+    if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+int SdlFonts::Height(int size) const {
+    TTF_Font* font = Font(FontFace::Regular, size);
+    return font ? TTF_FontHeight(font) : size;
+}
+
+int SdlFonts::LineSkip(int size) const {
+    TTF_Font* font = Font(FontFace::Regular, size);
+    return font ? TTF_FontLineSkip(font) : size;
+}
+
+}  // namespace engine

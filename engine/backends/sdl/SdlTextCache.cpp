@@ -1,0 +1,137 @@
+#include "engine/backends/sdl/SdlTextCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+// About five seconds at 60 Hz of drawn frames; an idle screen draws none, so nothing expires then.
+constexpr std::uint64_t KeepFrames = 300;
+
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+TextBox BoxOf(const DrawText& t) {
+    return {t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap};
+}
+
+float AlignFactor(HAlign a) {
+    return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
+}
+}  // namespace
+
+SdlTextCache::SdlTextCache(SDL_Renderer* r, const SdlFonts& f) : renderer(r), fonts(f) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        if (info.max_texture_width > 0) maxTextureWidth = info.max_texture_width;
+        if (info.max_texture_height > 0) maxTextureHeight = info.max_texture_height;
+    }
+}
+
+SdlTextCache::~SdlTextCache() {
+    for (auto& [key, entry] : entries)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+}
+
+std::string SdlTextCache::Key(const DrawText& t) {
+    // Sizes are whole pixels when set, so sub-pixel changes of an animated box share a texture.
+    auto px = [](float v) { return std::to_string(std::lround(v)); };
+    std::string key;
+    key.reserve(t.text.size() + 48);
+    key += px(t.fontSize) + ',' + px(t.minFontSize) + ',' + px(t.rect.width) + ',' + px(t.rect.height) + ',';
+    key += static_cast<char>('0' + (t.bold ? 1 : 0) + (t.italic ? 2 : 0) + (t.rich ? 4 : 0));
+    key += static_cast<char>('0' + (t.bestFit ? 1 : 0) + (t.wrap ? 2 : 0) + 4 * static_cast<int>(t.hAlign));
+    key += '|';
+    key += t.text;
+    return key;
+}
+
+SdlTextCache::Entry SdlTextCache::Build(const DrawText& t) {
+    Entry entry;
+    auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
+    TextBox box = BoxOf(t);
+    box.width = std::clamp(std::round(box.width), 0.0f, static_cast<float>(maxTextureWidth));
+    box.height = std::clamp(std::round(box.height), 0.0f, static_cast<float>(maxTextureHeight));
+    entry.block = FitText(spans, box, fonts);
+    const TextBlock& block = entry.block;
+    if (block.lines.empty() || block.width <= 0 || !fonts.HasFonts()) return entry;
+    bool oblique = false;
+    for (auto& line : block.lines)
+        for (auto& run : line.runs) oblique |= run.face == FontFace::Italic || run.face == FontFace::BoldItalic;
+    entry.padX = oblique ? block.size / 4 + 1 : 1;
+    entry.width = std::min(block.width + 2 * entry.padX, maxTextureWidth);
+    entry.height = std::min(std::max(block.height, 1), maxTextureHeight);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, entry.width, entry.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return entry;
+    // Transparent white: blending white glyphs onto it keeps their edges white, not grey.
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 0));
+    const SDL_Color white{255, 255, 255, 255};
+    const int skip = fonts.LineSkip(block.size);
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        const TextLine& line = block.lines[i];
+        const int lineX = entry.padX + static_cast<int>(std::lround(static_cast<float>(block.width - line.width) * AlignFactor(t.hAlign)));
+        for (const TextRun& run : line.runs) {
+            TTF_Font* font = fonts.Font(run.face, block.size);
+            if (!font) continue;
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, run.text.c_str(), white);
+            if (!glyphs) continue;  // a run of spaces has no pixels
+            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{lineX + run.x, static_cast<int>(i) * skip, glyphs->w, glyphs->h};
+            SDL_BlitSurface(glyphs, nullptr, surface, &at);
+            SDL_FreeSurface(glyphs);
+        }
+    }
+    entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    ++built;
+    return entry;
+}
+
+void SdlTextCache::Draw(const DrawText& t) {
+    if (!std::isfinite(t.rect.x + t.rect.y + t.rect.width + t.rect.height + t.fontSize + t.minFontSize)) return;
+    // Text scaled down to nothing (an object appearing from zero size) has no glyph to show.
+    if (t.fontSize < 1) return;
+    auto key = Key(t);
+    auto it = entries.find(key);
+    if (it == entries.end()) it = entries.emplace(std::move(key), Build(t)).first;
+    Entry& entry = it->second;
+    entry.lastFrame = frame;
+    lastBlock = entry.block;
+    if (!entry.texture) return;
+    const TextBlock& block = entry.block;
+    float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
+    float y = t.rect.y;
+    if (t.vAlign == VAlign::Middle) y += (t.rect.height - static_cast<float>(block.height)) / 2;
+    else if (t.vAlign == VAlign::Bottom) y += t.rect.height - static_cast<float>(block.height);
+    // Whole pixels keep the glyphs as sharp as they were rendered.
+    SDL_Rect to{static_cast<int>(std::lround(x)) - entry.padX, static_cast<int>(std::lround(y)), entry.width, entry.height};
+    SDL_SetTextureColorMod(entry.texture, Channel(t.color.r), Channel(t.color.g), Channel(t.color.b));
+    SDL_SetTextureAlphaMod(entry.texture, Channel(t.color.a));
+    SDL_SetTextureScaleMode(entry.texture, t.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (block.fits) {
+        SDL_RenderCopy(renderer, entry.texture, nullptr, &to);
+        return;
+    }
+    // Cut to the box only when the text could not be made to fit it.
+    SDL_Rect clip{static_cast<int>(std::floor(t.rect.x)), static_cast<int>(std::floor(t.rect.y)),
+                  static_cast<int>(std::ceil(t.rect.width)), static_cast<int>(std::ceil(t.rect.height))};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&clip, &to, &visible)) return;
+    SDL_Rect from{visible.x - to.x, visible.y - to.y, visible.w, visible.h};
+    SDL_RenderCopy(renderer, entry.texture, &from, &visible);
+}
+
+void SdlTextCache::EndFrame() {
+    ++frame;
+    if (frame % 60 != 0) return;
+    std::erase_if(entries, [&](auto& item) {
+        if (item.second.lastFrame + KeepFrames >= frame) return false;
+        if (item.second.texture) SDL_DestroyTexture(item.second.texture);
+        return true;
+    });
+}
+
+}  // namespace engine

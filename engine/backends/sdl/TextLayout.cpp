@@ -1,0 +1,251 @@
+#include "engine/backends/sdl/TextLayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr int MaxFontSize = 1000;
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+
+struct Fragment {
+    FontFace face;
+    std::string text;
+};
+
+struct Token {
+    enum Kind { Word, Space, Newline } kind;
+    std::vector<Fragment> fragments;
+};
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::vector<Token> Tokenize(const std::vector<TextSpan>& spans) {
+    std::vector<Token> tokens;
+    for (const auto& span : spans) {
+        for (char c : span.text) {
+            if (c == '\n') {
+                tokens.push_back({Token::Newline, {}});
+            } else if (c == ' ') {
+                tokens.push_back({Token::Space, {{span.face, " "}}});
+            } else {
+                if (tokens.empty() || tokens.back().kind != Token::Word) tokens.push_back({Token::Word, {}});
+                auto& fragments = tokens.back().fragments;
+                if (fragments.empty() || fragments.back().face != span.face) fragments.push_back({span.face, {}});
+                fragments.back().text += c;
+            }
+        }
+    }
+    return tokens;
+}
+
+int FragmentsWidth(const std::vector<Fragment>& fragments, int size, const FontMetrics& metrics) {
+    int width = 0;
+    for (const auto& f : fragments) width += metrics.Width(f.face, size, f.text);
+    return width;
+}
+
+// Runs are measured whole, so kerning inside a run counts as the font applies it.
+TextLine BuildLine(const std::vector<Fragment>& fragments, int size, const FontMetrics& metrics) {
+    TextLine line;
+    for (const auto& f : fragments) {
+        if (f.text.empty()) continue;
+        if (line.runs.empty() || line.runs.back().face != f.face) line.runs.push_back({{}, f.face, 0, 0});
+        line.runs.back().text += f.text;
+    }
+    for (auto& run : line.runs) {
+        run.x = line.width;
+        run.width = metrics.Width(run.face, size, run.text);
+        line.width += run.width;
+    }
+    return line;
+}
+
+void Measure(TextBlock& block, const FontMetrics& metrics) {
+    block.width = 0;
+    for (const auto& line : block.lines) block.width = std::max(block.width, line.width);
+    const int n = static_cast<int>(block.lines.size());
+    block.height = n == 0 ? 0 : metrics.Height(block.size) + (n - 1) * metrics.LineSkip(block.size);
+}
+
+int MaxSize(const TextBox& box) {
+    return std::clamp(static_cast<int>(std::lround(box.fontSize)), 1, MaxFontSize);
+}
+
+int MinSize(const TextBox& box) {
+    return std::clamp(static_cast<int>(std::ceil(box.minFontSize - 1e-3f)), 1, MaxSize(box));
+}
+
+int WrapWidth(const TextBox& box) {
+    return box.wrap ? std::max(1, static_cast<int>(std::floor(box.width))) : 0;
+}
+
+bool Fits(const TextBlock& block, const TextBox& box) {
+    return static_cast<float>(block.width) <= box.width && static_cast<float>(block.height) <= box.height;
+}
+
+// The longest start of the line that fits `maxWidth` with an ellipsis after it. `always` puts the
+// ellipsis even when the whole line fits (text below it was dropped).
+TextLine Ellipsize(const TextLine& line, float maxWidth, bool always, int size, const FontMetrics& metrics) {
+    if (!always && static_cast<float>(line.width) <= maxWidth) return line;
+    struct Glyph {
+        FontFace face;
+        std::string bytes;
+    };
+    std::vector<Glyph> glyphs;
+    for (const auto& run : line.runs)
+        for (size_t i = 0; i < run.text.size();) {
+            size_t j = i + 1;
+            while (j < run.text.size() && IsContinuationByte(run.text[j])) ++j;
+            glyphs.push_back({run.face, run.text.substr(i, j - i)});
+            i = j;
+        }
+    auto build = [&](size_t keep) {
+        while (keep > 0 && glyphs[keep - 1].bytes == " ") --keep;
+        std::vector<Fragment> fragments;
+        for (size_t i = 0; i < keep; ++i) fragments.push_back({glyphs[i].face, glyphs[i].bytes});
+        FontFace face = keep > 0 ? glyphs[keep - 1].face : (glyphs.empty() ? FontFace::Regular : glyphs[0].face);
+        fragments.push_back({face, std::string(Ellipsis)});
+        return BuildLine(fragments, size, metrics);
+    };
+    size_t lo = 0, hi = glyphs.size();
+    if (!always && hi > 0) --hi;  // the whole line did not fit
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (static_cast<float>(build(mid).width) <= maxWidth) lo = mid;
+        else hi = mid - 1;
+    }
+    return build(lo);
+}
+
+}  // namespace
+
+FontFace FaceOf(bool bold, bool italic) {
+    return static_cast<FontFace>((bold ? 1 : 0) | (italic ? 2 : 0));
+}
+
+std::vector<TextSpan> ParseMarkup(std::string_view text, bool rich, bool bold, bool italic) {
+    std::vector<TextSpan> spans;
+    int boldDepth = 0, italicDepth = 0;
+    auto add = [&](std::string_view piece) {
+        if (piece.empty()) return;
+        FontFace face = FaceOf(bold || boldDepth > 0, italic || italicDepth > 0);
+        if (spans.empty() || spans.back().face != face) spans.push_back({{}, face});
+        spans.back().text += piece;
+    };
+    if (!rich) {
+        add(text);
+        return spans;
+    }
+    size_t start = 0, i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        bool closing = i + 1 < text.size() && text[i + 1] == '/';
+        size_t letterAt = i + (closing ? 2 : 1);
+        if (letterAt + 1 < text.size() && text[letterAt + 1] == '>') {
+            char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[letterAt])));
+            if (letter == 'b' || letter == 'i') {
+                add(text.substr(start, i - start));
+                int& depth = letter == 'b' ? boldDepth : italicDepth;
+                depth = closing ? std::max(0, depth - 1) : depth + 1;
+                i = letterAt + 2;
+                start = i;
+                continue;
+            }
+        }
+        ++i;
+    }
+    add(text.substr(start));
+    return spans;
+}
+
+TextBlock LayOutText(const std::vector<TextSpan>& spans, int size, int wrapWidth, const FontMetrics& metrics) {
+    TextBlock block;
+    block.size = size;
+    std::vector<Fragment> line, pendingSpaces;
+    int lineWidth = 0, pendingWidth = 0;
+    bool wrapped = false;  // the line began at a wrap: its leading spaces go
+    bool hasLine = false;
+    auto finish = [&] {
+        block.lines.push_back(BuildLine(line, size, metrics));
+        line.clear();
+        pendingSpaces.clear();
+        lineWidth = pendingWidth = 0;
+    };
+    for (const auto& token : Tokenize(spans)) {
+        hasLine = true;
+        switch (token.kind) {
+        case Token::Newline:
+            finish();
+            wrapped = false;
+            break;
+        case Token::Space:
+            if (wrapped && line.empty()) break;
+            pendingSpaces.push_back(token.fragments[0]);
+            pendingWidth += FragmentsWidth(token.fragments, size, metrics);
+            break;
+        case Token::Word: {
+            int width = FragmentsWidth(token.fragments, size, metrics);
+            if (wrapWidth > 0 && !line.empty() && lineWidth + pendingWidth + width > wrapWidth) {
+                finish();
+                wrapped = true;
+            } else {
+                line.insert(line.end(), pendingSpaces.begin(), pendingSpaces.end());
+                lineWidth += pendingWidth;
+            }
+            pendingSpaces.clear();
+            pendingWidth = 0;
+            line.insert(line.end(), token.fragments.begin(), token.fragments.end());
+            lineWidth += width;
+            break;
+        }
+        }
+    }
+    if (hasLine) finish();
+    Measure(block, metrics);
+    return block;
+}
+
+int ChooseFontSize(const std::vector<TextSpan>& spans, const TextBox& box, const FontMetrics& metrics) {
+    const int maxSize = MaxSize(box);
+    if (!box.bestFit) return maxSize;
+    auto fitsAt = [&](int size) { return Fits(LayOutText(spans, size, WrapWidth(box), metrics), box); };
+    if (fitsAt(maxSize)) return maxSize;
+    int lo = MinSize(box), hi = maxSize - 1;
+    if (lo > hi || !fitsAt(lo)) return lo;
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        if (fitsAt(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+TextBlock FitText(const std::vector<TextSpan>& spans, const TextBox& box, const FontMetrics& metrics) {
+    const int size = std::min(ChooseFontSize(spans, box, metrics), MaxSize(box));
+    TextBlock block = LayOutText(spans, size, WrapWidth(box), metrics);
+    if (Fits(block, box)) return block;
+    block.fits = false;
+    const int height = metrics.Height(size), skip = std::max(1, metrics.LineSkip(size));
+    size_t maxLines = 1;
+    if (box.height > static_cast<float>(height))
+        maxLines += static_cast<size_t>(std::floor((box.height - static_cast<float>(height)) / static_cast<float>(skip)));
+    bool dropped = block.lines.size() > maxLines;
+    if (dropped) block.lines.resize(maxLines);
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        bool last = i + 1 == block.lines.size();
+        block.lines[i] = Ellipsize(block.lines[i], box.width, dropped && last, size, metrics);
+    }
+    Measure(block, metrics);
+    return block;
+}
+
+}  // namespace engine

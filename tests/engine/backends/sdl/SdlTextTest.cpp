@@ -1,0 +1,105 @@
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/backends/sdl/SdlFonts.h"
+#include "engine/backends/sdl/SdlTestSupport.h"
+#include "engine/backends/sdl/SdlTextCache.h"
+
+namespace engine {
+namespace {
+
+using namespace sdltest;
+
+class SdlText : public ::testing::Test {
+protected:
+    SdlText() { log.echoToStderr = false; }
+    Log log;
+    SdlFonts fonts{std::filesystem::path(KARVO_ASSETS_DIR) / "fonts", log};
+};
+
+TEST_F(SdlText, EachFaceComesFromItsShippedFile) {
+    ASSERT_TRUE(fonts.HasFonts());
+    EXPECT_TRUE(log.AllLines().empty());
+    const std::pair<FontFace, std::string> faces[] = {
+        {FontFace::Regular, "Book"}, {FontFace::Bold, "Bold"}, {FontFace::Italic, "Oblique"}, {FontFace::BoldItalic, "Bold Oblique"}};
+    for (auto& [face, style] : faces) {
+        TTF_Font* font = fonts.Font(face, 30);
+        ASSERT_NE(font, nullptr);
+        EXPECT_STREQ(TTF_FontFaceFamilyName(font), "DejaVu Sans");
+        EXPECT_EQ(TTF_FontFaceStyleName(font), style);
+    }
+    EXPECT_GT(fonts.Width(FontFace::Bold, 40, "2048"), fonts.Width(FontFace::Regular, 40, "2048"));
+}
+
+TEST_F(SdlText, CaptionsShrinkToFitTheirBoxWithTheRealFont) {
+    struct Case {
+        const char* text;
+        bool bold, wrap;
+        TextBox box;
+    };
+    // The smallest tile of a small window, a long heading, a wrapped paragraph.
+    const Case cases[] = {
+        {"4096", true, false, {40, 40, 110 / 3.0f, 8, true, false}},
+        {"4096", true, false, {150, 150, 110, 8, true, false}},
+        {"A very long translated heading that has to shrink to fit its box", false, false, {984, 100, 80, 20, true, false}},
+        {"Slide every tile toward an edge. Two equal tiles that meet merge into one of twice the value.", false, true,
+         {400, 200, 60, 10, true, true}},
+    };
+    for (const auto& c : cases) {
+        auto spans = ParseMarkup(c.text, false, c.bold, false);
+        int size = ChooseFontSize(spans, c.box, fonts);
+        EXPECT_LT(size, c.box.fontSize) << c.text;
+        EXPECT_GE(size, c.box.minFontSize) << c.text;
+        auto block = FitText(spans, c.box, fonts);
+        EXPECT_TRUE(block.fits) << c.text;
+        EXPECT_LE(block.width, c.box.width) << c.text;
+        EXPECT_LE(block.height, c.box.height) << c.text;
+        // The largest such size: one more would not fit.
+        auto bigger = LayOutText(spans, size + 1, c.wrap ? static_cast<int>(c.box.width) : 0, fonts);
+        EXPECT_TRUE(bigger.width > c.box.width || bigger.height > c.box.height) << c.text;
+    }
+}
+
+TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
+    Game game(200, 200, {});
+    ASSERT_TRUE(game.backend) << game.error;
+    SdlTextCache& cache = game.backend->TextCache();
+    DrawText text;
+    text.rect = {10, 10, 180, 60};
+    text.text = "Score";
+    text.fontSize = 40;
+    text.bold = true;
+    cache.Draw(text);
+    EXPECT_EQ(cache.TexturesBuilt(), 1u);
+
+    // Colour, fading, filtering and placement are the texture's modulation and position.
+    text.color = {1, 0, 0, 0.5f};
+    text.smooth = false;
+    text.rect.x += 7.5f;
+    text.vAlign = VAlign::Top;
+    cache.Draw(text);
+    EXPECT_EQ(cache.TexturesBuilt(), 1u);
+
+    for (auto change : std::vector<std::function<void(DrawText&)>>{
+             [](DrawText& t) { t.text = "Best"; }, [](DrawText& t) { t.fontSize = 30; },
+             [](DrawText& t) { t.italic = true; }, [](DrawText& t) { t.rect.width = 90; }}) {
+        auto before = cache.TexturesBuilt();
+        change(text);
+        cache.Draw(text);
+        EXPECT_EQ(cache.TexturesBuilt(), before + 1);
+    }
+    EXPECT_EQ(cache.Size(), 5u);
+
+    // What is no longer drawn goes after a few seconds of frames; what is drawn stays.
+    for (int i = 0; i < 400; ++i) {
+        cache.Draw(text);
+        cache.EndFrame();
+    }
+    EXPECT_EQ(cache.Size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine
