@@ -8,7 +8,9 @@ white ink contrasts more, and the script refuses a pair below 4.5:1.
 
     tools/make_board.py [assets/scenes/MainScene.json]
 
-The scene keeps everything else; the "Board" and "GameController" roots are replaced or added.
+The scene keeps everything else; the "Board" and "GameController" roots are replaced or added. The
+controller's panel and label fields name objects of the game screen (SCREEN below), which the scene
+must hold.
 """
 import json
 import sys
@@ -96,10 +98,32 @@ def board():
     tiles = [tile(r, c) for r in range(5) for c in range(5)]
     return {
         "name": "Board",
-        "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pos": [0, -40], "size": [BOARD, BOARD]},
+        "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pos": [0, 40], "size": [BOARD, BOARD]},
         "components": [{"type": "Image", "color": "#b5a797ff", "cornerRadius": 24}],
         "children": [grid("Cells", cells), grid("Tiles", tiles)],
     }
+
+
+# The game screen's panels and labels the board controller drives; they live in the scene beside the board.
+SCREEN = {
+    "YouWonText": "GameOverPanel/Card/YouWonText",
+    "GameOverText": "GameOverPanel/Card/GameOverText",
+    "ShopCenterPanel": "ShopCenterPanel",
+    "InventoryPanel": "InventoryPanel",
+    "WonCashObj": "GameOverPanel/Card/WonCashObj",
+    "GameOverScoreText": "GameOverPanel/Card/GameOverScoreText",
+    "TipText": "Canvas/TipText",
+    "LevelStatus": "Canvas/LevelStatus",
+    "LevelStatusGameOver": "GameOverPanel/Card/LevelStatusGameOver",
+    "LevelStatusShop": "ShopCenterPanel/Card/LevelStatusShop",
+    "GameTitleText": "Canvas/Title",
+    "NewHighScoreText": "GameOverPanel/Card/NewHighScoreText",
+    "ShareHighScoreButton": "GameOverPanel/Card/ShareHighScoreButton",
+    "GameOverPanel": "GameOverPanel",
+    "AlertDialogPanel": "AlertDialogPanel",
+    "AlertRestartGamePanel": "AlertRestartGamePanel",
+    "Confettis": "GameOverPanel/Confettis",
+}
 
 
 def controller():
@@ -107,7 +131,7 @@ def controller():
         "name": "GameController",
         "rect": {"size": [0, 0]},
         "components": [
-            {"type": "GameManager", "delay": STEP_DELAY},
+            {"type": "GameManager", "delay": STEP_DELAY, **SCREEN},
             {"type": "InputManager"},
             {"type": "TouchInputManager"},
             {"type": "TileStyleHolder", "TileStyles": styles()},

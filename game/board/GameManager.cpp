@@ -8,6 +8,7 @@
 #include "game/messages/Toast.h"
 #include "game/score/ScoreTextAnimation.h"
 #include "game/score/ScoreTracker.h"
+#include "game/shop/PurchaseTiles.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"
 
@@ -344,6 +345,10 @@ void GameManager::GoToMainMenu() {
 void GameManager::ShowShopCenter() {
     if (CanMove() && !EmptyTiles.empty()) {
         if (ShopCenterPanel) ShopCenterPanel->SetActive(true);
+        if (PurchaseTiles::Instance && PurchaseTiles::Instance->CashButtonText) {
+            const int coins = ScoreTracker::Instance ? ScoreTracker::Instance->GetTotalCash() : engine().Prefs().GetInt("Cash", 0);
+            PurchaseTiles::Instance->CashButtonText->SetText(std::to_string(coins));
+        }
         SetOpen(nullptr, true);
     } else {
         Toast::ShowMessage(engine(), GameMultiLang::GetTraduction("NO_SPACE"));
@@ -351,7 +356,12 @@ void GameManager::ShowShopCenter() {
 }
 
 void GameManager::HideShopCenter() {
-    SetOpen(ShopCenterPanel, false);
+    if (ShopCenterPanel) ShopCenterPanel->SetActive(false);
+    // Asked of the dialog itself: inside the shop's panel it would otherwise open again with it.
+    if (PurchaseTiles::Instance && PurchaseTiles::Instance->AlertPurchaseTilesPanel &&
+        PurchaseTiles::Instance->AlertPurchaseTilesPanel->ActiveSelf())
+        PurchaseTiles::Instance->AlertPurchaseTilesPanel->SetActive(false);
+    SetOpen(nullptr, false);
 }
 
 void GameManager::ShowInventory() {

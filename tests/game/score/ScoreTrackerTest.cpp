@@ -116,9 +116,9 @@ TEST_F(ScoreFixture, CoinsAnimateTheShopCoinOnlyWhileTheShopIsOpen) {
     EXPECT_EQ(Clip("Canvas/TopBar/CoinsBox/Coin"), "CashChange");
     EXPECT_EQ(LinesStartingWith(ShopCoinError), 1);
 
-    engine->FindPath("Canvas/ShopCenterPanel")->SetActive(true);
+    engine->FindPath("ShopCenterPanel")->SetActive(true);
     Tracker().AddCash(1);
-    EXPECT_EQ(Clip("Canvas/ShopCenterPanel/Purse/Coin"), "CashChange");
+    EXPECT_EQ(Clip("ShopCenterPanel/Card/Purse/Coin"), "CashChange");
     EXPECT_EQ(LinesStartingWith(ShopCoinError), 0);
     EXPECT_EQ(prefs.GetInt("Cash"), 9);
 }
