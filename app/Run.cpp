@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "app/AppOptions.h"
 #include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/core/CachePath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameStats.h"
 #include "engine/driver/Driver.h"
@@ -14,9 +15,19 @@
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"
 #include "game/messages/Toast.h"
+#include "game/social/GameServiceIds.h"
+#include "game/social/PlatformNotes.h"
 #include "platform/Services.h"
+#include "platform/desktop/DesktopAppInfo.h"
+#include "platform/desktop/DesktopCacheFolder.h"
+#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/desktop/DesktopGameServices.h"
 #include "platform/desktop/DesktopNetworkStatus.h"
+#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/desktop/DesktopShareSheet.h"
+#include "platform/desktop/DesktopUrlLauncher.h"
 #include "platform/desktop/MessageToast.h"
+#include "app/Clipboard.h"
 #include "app/WindowBackend.h"
 
 namespace app {
@@ -87,7 +98,25 @@ int Run(const AppOptions& options) {
     platform::MessageToast toast([&running](std::string_view message) {
         if (running) game::Toast::ShowMessage(*running, std::string(message));
     });
-    platform::Services services{&toast, &network};
+    // A driven run is a script's: it shows notes in place of starting the browser or the picture
+    // viewer and leaves the player's clipboard alone.
+    auto note = [&running](std::string_view key, std::string_view detail) {
+        if (running) game::ShowPlatformNote(*running, key, detail);
+    };
+    const platform::Launcher launch = options.drive ? platform::Launcher{} : platform::Launcher(platform::OpenWithSystemHandler);
+    platform::DesktopSendIntent sendIntent(options.drive ? platform::Clipboard{} : platform::Clipboard(CopyToClipboard), note);
+    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, launch, note);
+    platform::DesktopAppInfo appInfo(build::AppIdentifier, build::AppVersion);
+    // With a data folder of its own, a run keeps its cache beside it rather than in the user's.
+    platform::DesktopCacheFolder cacheFolder(options.prefsDir.empty() ? engine::DefaultCacheFolder("karvo2048")
+                                                                      : prefsFolder / "cache");
+    platform::DesktopShareSheet shareSheet(launch, note);
+    platform::DesktopGameServices gameServices({prefsFolder, game::GameServiceIds::leaderboard_high_score_leaderboard,
+                                                game::GameServiceIds::achievement_high_score_achievement, true},
+                                               note, &log);
+    platform::DesktopCultureClock clock;
+    platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
+                                &gameServices, &clock};
 
     // The store is written whenever the app may be stopped without warning, not only at the end.
     backend->SetSuspendHandler([&prefs] { prefs.Save(); });

@@ -1,5 +1,11 @@
 # The app's identity and store settings, in one place; code reads them from BuildSettings.h.
 set(KARVO_APP_IDENTIFIER "com.karvo.game2048" CACHE STRING "Application identifier")
 set(KARVO_APP_VERSION "${PROJECT_VERSION}" CACHE STRING "Version text shown to the player")
+# The store's web page of the app; the app share's built-in text and the desktop's store link use it.
+set(KARVO_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=${KARVO_APP_IDENTIFIER}" CACHE STRING
+    "Web address of the app's page in the store")
+# Identifiers the game-services console issued for the game's one leaderboard and one achievement.
+set(KARVO_LEADERBOARD_ID "CgkIkarvo2048EAIQA" CACHE STRING "Game-services identifier of the high-score leaderboard")
+set(KARVO_ACHIEVEMENT_ID "CgkIkarvo2048EAIQB" CACHE STRING "Game-services identifier of the high-score achievement")
 set(KARVO_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Folder the game reads its assets from by default")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

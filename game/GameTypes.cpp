@@ -2,10 +2,16 @@
 
 #include "engine/driver/Driver.h"
 #include "game/board/BoardTypes.h"
+#include "game/menu/AutoGridLayout.h"
 #include "game/menu/LevelSelector.h"
+#include "game/menu/MainMenu.h"
 #include "game/messages/MessageTypes.h"
 #include "game/score/ScoreTypes.h"
+#include "game/shop/ShopTypes.h"
+#include "game/social/SocialTypes.h"
 #include "game/sound/SoundTypes.h"
+#include "game/text/LangDropDown.h"
+#include "game/text/StyledLangDropDown.h"
 #include "game/text/TextTypes.h"
 
 namespace game {
@@ -17,10 +23,17 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register<LevelSelector>("LevelSelector");
     RegisterMessageTypes(registry);
     RegisterScoreTypes(registry);
+    RegisterShopTypes(registry);
+    registry.Register<MainMenu>("MainMenu");
+    registry.Register<AutoGridLayout>("AutoGridLayout");
+    registry.Register<LangDropDown>("LangDropDown");
+    registry.Register<StyledLangDropDown>("StyledLangDropDown");
+    RegisterSocialTypes(registry);
 }
 
 std::vector<engine::TreeCheck> GameSceneChecks() {
-    return {CheckBoardScene, CheckTextScene, CheckSoundScene, CheckMessageScene};
+    return {CheckBoardScene, CheckTextScene, CheckSoundScene, CheckMessageScene, CheckShopScene, CheckSocialScene,
+            CheckLanguageChoosers};
 }
 
 void AddGameDriverCommands(engine::Driver& driver) {

@@ -9,14 +9,28 @@
 //
 // A new service (a JNI toast, a share sheet) is one more interface and one more field here.
 #include "engine/core/Engine.h"
+#include "platform/AppInfo.h"
+#include "platform/CacheFolder.h"
+#include "platform/CultureClock.h"
+#include "platform/GameServices.h"
 #include "platform/NetworkStatus.h"
+#include "platform/SendIntent.h"
+#include "platform/ShareSheet.h"
 #include "platform/SystemToast.h"
+#include "platform/UrlLauncher.h"
 
 namespace platform {
 
 struct Services {
     SystemToast* toast = nullptr;
     NetworkStatus* network = nullptr;
+    SendIntent* sendIntent = nullptr;
+    UrlLauncher* urlLauncher = nullptr;
+    AppInfo* appInfo = nullptr;
+    CacheFolder* cacheFolder = nullptr;
+    ShareSheet* shareSheet = nullptr;
+    GameServices* gameServices = nullptr;
+    CultureClock* clock = nullptr;
 };
 
 inline void Attach(engine::Engine& engine, Services& services) {

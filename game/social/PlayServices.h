@@ -1,0 +1,47 @@
+#pragma once
+// The game's side of the platform's game services (sign-in, the leaderboard, the achievement and
+// the service's own screens of them). The first one made lives on across scene loads from its
+// first frame and sets the service up then; it sits on a root object of its own. A copy that a
+// later load of its scene brings neither takes Instance nor sets anything up: it only serves the
+// controls of its scene, which are bound to it, and goes with the scene. Whether the player is
+// signed in is the service's to say, asked at every call. Scene controls call it; no code of the
+// game does.
+#include <memory>
+
+#include "engine/core/TypeRegistry.h"
+
+namespace game {
+
+class PlayServices : public engine::Component {
+public:
+    static inline PlayServices* Instance = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    void SetPlayGames();
+    void InicializePlayGames();
+    void AddHighScoreToLeaderboard(int highsScore);
+    void ShowLeaderboard();
+    void ShowAchievements();
+    void UnlockAchievement();
+
+    static void Describe(engine::TypeBuilder<PlayServices>& t) {
+        t.Handler("SetPlayGames", &PlayServices::SetPlayGames)
+            .Handler("InicializePlayGames", &PlayServices::InicializePlayGames)
+            .Handler("AddHighScoreToLeaderboard", &PlayServices::AddHighScoreToLeaderboard)
+            .Handler("ShowLeaderboard", &PlayServices::ShowLeaderboard)
+            .Handler("ShowAchievements", &PlayServices::ShowAchievements)
+            .Handler("UnlockAchievement", &PlayServices::UnlockAchievement);
+    }
+
+private:
+    void Show(const std::string& message);
+    bool SignedIn() const;
+    bool duplicate = false;
+    // An answer that arrives after this component is gone finds the token expired.
+    std::shared_ptr<char> alive;
+};
+
+}  // namespace game

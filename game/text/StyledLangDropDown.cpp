@@ -1,0 +1,42 @@
+#include "game/text/StyledLangDropDown.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Dropdown.h"
+
+namespace game {
+
+void StyledLangDropDown::Awake() {
+    drp = gameObject().GetComponent<engine::RichDropdown>();
+    if (!drp) {
+        engine().GetLog().Error("StyledLangDropDown on '" + gameObject().Path() + "' has no rich drop-down beside it");
+        return;
+    }
+    drp->SetValueWithoutNotify(engine().Prefs().GetInt("_language_index", 0));
+    drp->AddListener([this](int value) { OnLanguageSelected(value); });
+}
+
+void StyledLangDropDown::OnDestroy() {
+    if (drp) drp->RemoveAllListeners();
+}
+
+void StyledLangDropDown::OnLanguageSelected(int) {
+    if (!drp) return;
+    index = drp->Value();
+    if (index < 0 || index >= static_cast<int>(myLangs.size())) {
+        engine().GetLog().Error("StyledLangDropDown on '" + gameObject().Path() + "': option " + std::to_string(index) +
+                                " has no language code in myLangs; the language stays");
+        return;
+    }
+    const std::string& code = myLangs[static_cast<size_t>(index)];
+    engine::PreferenceStore& prefs = engine().Prefs();
+    prefs.SetInt("_language_index", index);
+    prefs.SetString("_language", code);
+    engine().GetLog().Info("language changed to " + code);
+    ApplyLanguageChanges();
+}
+
+void StyledLangDropDown::ApplyLanguageChanges() {
+    engine().LoadScene(0);
+}
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#pragma once
+// The desktop has no store app: the store link of this app ("market://details?id=" and its
+// identifier) opens the store's web page in the browser instead. Other web addresses (http and
+// https) open as they are; anything else is refused. Without a launcher (a driven run, which must
+// not start programs) the address is shown as a note.
+#include <string>
+
+#include "platform/UrlLauncher.h"
+#include "platform/desktop/SystemOpen.h"
+
+namespace platform {
+
+class DesktopUrlLauncher final : public UrlLauncher {
+public:
+    DesktopUrlLauncher(std::string packageIdentifier, std::string storeWebPage, Launcher launch, Note note);
+    bool OpenURL(std::string_view url) override;
+
+    // The last address handed to the launcher or shown, for tests.
+    const std::string& LastOpened() const { return lastOpened; }
+
+private:
+    std::string storeLink;
+    std::string storeWebPage;
+    Launcher launch;
+    Note note;
+    std::string lastOpened;
+};
+
+}  // namespace platform

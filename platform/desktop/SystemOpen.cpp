@@ -1,0 +1,50 @@
+#include "platform/desktop/SystemOpen.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+bool OpenWithSystemHandler(const std::string& target, std::string& error) {
+    if (target.empty() || target.front() == '-') {
+        error = "refused to open \"" + target + "\": not a web address or a file path";
+        return false;
+    }
+    for (unsigned char c : target)
+        if (c < 0x20 || c == 0x7f) {
+            error = "refused to open a target with a control character";
+            return false;
+        }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The driver's answers use standard output: the handler's chatter must not reach it.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    std::vector<char*> argv{program.data(), const_cast<char*>(target.c_str()), nullptr};
+    pid_t pid = 0;
+    const int status = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) {
+        error = std::string("xdg-open could not be started: ") + std::strerror(status);
+        return false;
+    }
+    // xdg-open hands over and ends soon; reap it without holding the game up.
+    std::thread([pid] {
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// Handing a web address or a file to the desktop's own handler (the browser, the picture viewer),
+// and the on-screen notes the desktop's stand-ins show in place of the phone's screens.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Opens `target` with the system's handler; false with the reason when it couldn't be started.
+using Launcher = std::function<bool(const std::string& target, std::string& error)>;
+// Shows a short note to the player: the text of a translation key followed by `detail`.
+using Note = std::function<void(std::string_view key, std::string_view detail)>;
+
+// Starts "xdg-open" with the target as its one argument, straight from the program's search path
+// and never through a shell; its output goes nowhere and the call doesn't wait for it. Refuses an
+// empty target, one that starts with '-' (it would read as an option) and one with a control
+// character.
+bool OpenWithSystemHandler(const std::string& target, std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,299 @@
+// The rate prompt and its clock, the app share and the screenshot share, on the shipped main
+// menu with the platform's doubles.
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "BuildSettings.h"
+#include "engine/ui/Image.h"
+#include "game/social/RateClock.h"
+#include "game/social/SocialShare.h"
+#include "tests/game/social/SocialFixture.h"
+
+namespace gametest {
+
+namespace {
+using namespace std::chrono;
+using game::SocialShare;
+const char* Dialog = "Canvas/RateUsDialog";
+
+class ShareFixture : public SocialFixture {
+protected:
+    SocialShare& Share() { return *SocialShare::Instance; }
+    std::string Written(seconds ago) { return social.clock.FormatGeneral(social.clock.now - ago); }
+};
+
+struct Png {
+    std::uint32_t width = 0, height = 0;
+    int bitDepth = 0, colorType = -1;
+};
+// The header of a PNG file, read straight from its first chunk.
+Png ReadPngHeader(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[26] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    Png p;
+    if (!in || b[1] != 'P' || b[12] != 'I' || b[13] != 'H') return p;
+    p.width = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
+    p.height = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
+    p.bitDepth = b[24];
+    p.colorType = b[25];
+    return p;
+}
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+TEST(RateClock, RoundsHalvesAwayFromZero) {
+    const std::pair<double, std::int32_t> cases[] = {
+        {2.5, 3},   {2.49, 2},  {-0.5, -1}, {-0.49, 0}, {0, 0},
+        {2 + 11.0 / 24, 2}, {2 + 12.0 / 24, 3}, {1e12, std::numeric_limits<std::int32_t>::max()},
+        {-1e12, std::numeric_limits<std::int32_t>::min()}, {std::nan(""), 0},
+    };
+    for (auto [days, whole] : cases) EXPECT_EQ(game::RoundDays(days), whole) << days;
+}
+
+TEST(RateClock, CountsWallClockDays) {
+    const platform::LocalTime start = local_days{year{2024} / 3 / 30} + hours{22};
+    EXPECT_DOUBLE_EQ(game::DaysBetween(start, start + hours{60}), 2.5);
+    EXPECT_DOUBLE_EQ(game::DaysBetween(start + days{1}, start), -1.0);
+}
+
+TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
+    SocialShare share;
+    EXPECT_EQ(share.shareExtraSubject, "Download This Amazing Game");
+    EXPECT_EQ(share.shareExtraText, std::string("Download Karvo 2048 on Play Store at: ") + build::StorePageUrl);
+    EXPECT_EQ(share.daysToShowRateBox, 3);
+    EXPECT_FALSE(share.isProcessingShare || share.isProcessingShareHighScore || share.isProcessingRate);
+}
+
+TEST_F(ShareFixture, TheFirstCheckStartsTheClockAndShowsNoPrompt) {
+    StartWithServices("MainMenu");
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
+    EXPECT_EQ(StoredString("DateInitialized"), "3/10/2024 9:00:00 AM");
+    EXPECT_FALSE(Active(Dialog));
+    EXPECT_EQ(Share().shareExtraSubject, "Karvo 2048");
+    EXPECT_NE(Share().shareExtraText.find("Karvo 2048"), std::string::npos);
+}
+
+TEST_F(ShareFixture, ThePromptShowsOnceTheRoundedDaysReachTheThreshold) {
+    struct Case {
+        const char* what;
+        seconds ago;
+        int canShow;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"2 days 11 hours count 2", days{2} + hours{11}, 1, false},
+        {"2 days 12 hours count 3", days{2} + hours{12}, 1, true},
+        {"a month later", days{30}, 1, true},
+        {"stopped", days{300}, 0, false},
+        {"the clock was set back", -days{10}, 1, false},
+    };
+    for (const auto& c : cases) {
+        prefs.DeleteAll();
+        prefs.SetInt("CanShowRateBox", c.canShow);
+        prefs.SetString("DateInitialized", Written(c.ago));
+        StartWithServices("MainMenu");
+        EXPECT_EQ(Active(Dialog), c.shown) << c.what;
+        EXPECT_EQ(StoredString("DateInitialized"), Written(c.ago)) << c.what << ": the check moves no clock";
+    }
+}
+
+TEST_F(ShareFixture, AStoredDateTheCultureCantReadStopsTheCheckAndKeepsTheText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en-US", "not a date"},
+        {"de-DE", "3/10/2024 9:00:00 AM"},  // written before the culture changed
+    };
+    for (auto [culture, stored] : cases) {
+        prefs.DeleteAll();
+        prefs.SetInt("CanShowRateBox", 1);
+        prefs.SetString("DateInitialized", stored);
+        social.clock.culture = platform::CultureByName(culture);
+        StartWithServices("MainMenu");
+        EXPECT_FALSE(Active(Dialog)) << stored;
+        EXPECT_EQ(StoredString("DateInitialized"), stored);
+        EXPECT_TRUE(Logged(std::string("DateInitialized: \"") + stored + "\" is not a date and time")) << stored;
+    }
+}
+
+TEST_F(ShareFixture, AnotherSceneOnlyTranslates) {
+    StartWithServices("MainScene");
+    engine::GameObject tree("Sharing");
+    AddTo<SocialShare>(tree, "SocialShare");
+    auto& share = *Place(tree).GetComponent<SocialShare>();
+    Frames(1);
+    EXPECT_EQ(share.shareExtraSubject, "Karvo 2048");
+    EXPECT_FALSE(prefs.HasKey("CanShowRateBox"));
+    EXPECT_FALSE(prefs.HasKey("DateInitialized"));
+}
+
+TEST_F(ShareFixture, ClosingTheDialogRestartsTheClockAndTheCheckBoxStopsThePrompt) {
+    prefs.SetInt("CanShowRateBox", 1);
+    prefs.SetString("DateInitialized", Written(days{5}));
+    StartWithServices("MainMenu");
+    ASSERT_TRUE(Active(Dialog));
+
+    ASSERT_TRUE(Drive(std::string("click ") + Dialog + "/Card/DontAskToggle")["ok"]);
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 0);
+    EXPECT_TRUE(Active(Dialog)) << "the check box doesn't close the dialog";
+    ASSERT_TRUE(Drive(std::string("click ") + Dialog + "/Card/DontAskToggle")["ok"]);
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
+    EXPECT_EQ(StoredString("DateInitialized"), Written(days{5}));
+
+    social.clock.now += hours{1};
+    ASSERT_TRUE(Drive(std::string("click ") + Dialog + "/Card/CloseButton")["ok"]);
+    EXPECT_FALSE(Active(Dialog));
+    EXPECT_EQ(StoredString("DateInitialized"), Written(seconds{0}));
+    Drive("load MainMenu");
+    EXPECT_FALSE(Active(Dialog));
+}
+
+TEST_F(ShareFixture, RatingStopsThePromptAndOpensTheStorePageOnce) {
+    for (bool dialogShown : {false, true}) {
+        prefs.DeleteAll();
+        prefs.SetInt("CanShowRateBox", 1);
+        prefs.SetString("DateInitialized", Written(dialogShown ? days{3} : days{0}));
+        social.urlLauncher.opened.clear();
+        StartWithServices("MainMenu");
+        ASSERT_EQ(Active(Dialog), dialogShown);
+        Share().rateApp();
+        Share().rateApp();
+        EXPECT_FALSE(Active(Dialog));
+        EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 0);
+        EXPECT_TRUE(Share().isProcessingRate);
+        EXPECT_TRUE(social.urlLauncher.opened.empty()) << "the page opens once the frame is drawn";
+        Frames(1);
+        EXPECT_EQ(social.urlLauncher.opened, std::vector<std::string>{"market://details?id=com.example.test"});
+        EXPECT_FALSE(Share().isProcessingRate);
+    }
+}
+
+TEST_F(ShareFixture, TwoShareRequestsInOneFrameStartOneIntent) {
+    StartWithServices("MainMenu");
+    Share().shareApp();
+    Share().shareApp();
+    EXPECT_TRUE(social.sendIntent.sent.empty());
+    Frames(1);
+    ASSERT_EQ(social.sendIntent.sent.size(), 1u);
+    EXPECT_EQ(social.sendIntent.sent[0].subject, "Karvo 2048");
+    EXPECT_EQ(social.sendIntent.sent[0].text, Share().shareExtraText);
+    EXPECT_EQ(social.sendIntent.sent[0].mimeType, "text/plain");
+    EXPECT_FALSE(Share().isProcessingShare);
+}
+
+TEST_F(ShareFixture, ARefusedShareDoesNotBlockTheNextOne) {
+    StartWithServices("MainMenu");
+    social.sendIntent.accepts = false;
+    Share().shareApp();
+    Frames(1);
+    EXPECT_FALSE(Share().isProcessingShare);
+    Share().shareApp();
+    Frames(1);
+    EXPECT_EQ(social.sendIntent.sent.size(), 2u);
+}
+
+// The screenshot share, with overlays made for the test on the menu's canvas.
+class ScreenshotFixture : public ShareFixture {
+protected:
+    void SetUp() override {
+        StartWithServices("MainMenu");
+        auto* canvas = engine->FindPath("Canvas");
+        for (auto [name, colour] : {std::pair{"Brand", "#123456"}, std::pair{"Badge", "#654321"}}) {
+            engine::GameObject tree(name);
+            tree.Rect.sizeDelta = {400, 200};
+            AddTo<engine::Image>(tree, "Image").color = *engine::Color::FromHex(colour);
+            tree.SetActive(false);
+            auto& overlay = Place(tree, canvas);
+            (std::string(name) == "Brand" ? Share().KarvoScreenShotPanel : Share().GetItOnPlayStore) = &overlay;
+        }
+    }
+    bool OverlayDrawn() const {
+        for (auto& c : backend.lastDrawn.commands)
+            if (auto* r = std::get_if<engine::DrawRect>(&c); r && r->color == *engine::Color::FromHex("#123456")) return true;
+        return false;
+    }
+    std::filesystem::path Picture() const { return social.cacheFolder.folder / "highscore_shared_img.png"; }
+};
+
+TEST_F(ScreenshotFixture, TheOverlaysShowForExactlyTheCapturedFrame) {
+    Share().TakeScreenShotAndShare();
+    EXPECT_TRUE(Share().isProcessingShareHighScore);
+    EXPECT_TRUE(Share().KarvoScreenShotPanel->ActiveSelf());
+    EXPECT_TRUE(Share().GetItOnPlayStore->ActiveSelf());
+    Share().TakeScreenShotAndShare();  // before the second step: turned away
+    Frames(1);
+    EXPECT_TRUE(OverlayDrawn()) << "the captured frame holds the overlays";
+    EXPECT_FALSE(Share().KarvoScreenShotPanel->ActiveSelf());
+    EXPECT_FALSE(Share().GetItOnPlayStore->ActiveSelf());
+    EXPECT_FALSE(Share().isProcessingShareHighScore);
+    Frames(1);
+    EXPECT_FALSE(OverlayDrawn());
+
+    ASSERT_EQ(social.shareSheet.requests.size(), 1u);
+    const auto& request = social.shareSheet.requests[0];
+    EXPECT_EQ(request.file, Picture());
+    EXPECT_EQ(request.subject, "My Karvo 2048 score");
+    EXPECT_EQ(request.text, "Can you beat my score in Karvo 2048?");
+}
+
+TEST_F(ScreenshotFixture, ThePictureIsAnRgbPngOfTheScreensSize) {
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    const Png png = ReadPngHeader(Picture());
+    EXPECT_EQ(png.width, static_cast<std::uint32_t>(backend.screen.x));
+    EXPECT_EQ(png.height, static_cast<std::uint32_t>(backend.screen.y));
+    EXPECT_EQ(png.bitDepth, 8);
+    EXPECT_EQ(png.colorType, 2) << "RGB, no alpha";
+}
+
+TEST_F(ScreenshotFixture, EachShareReplacesThePicture) {
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    const std::string first = Bytes(Picture());
+    ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/Actions/SettingsButton")["ok"]);
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    EXPECT_NE(Bytes(Picture()), first);
+    std::size_t files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(social.cacheFolder.folder)) ++files;
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(social.shareSheet.requests.size(), 2u);
+}
+
+TEST_F(ScreenshotFixture, TheShareSheetsLaterReportOnlyWritesTheLog) {
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    social.shareSheet.Report(0, platform::ShareResult::Shared, "com.example.chat");
+    social.shareSheet.Report(1, platform::ShareResult::NotShared, "");
+    EXPECT_TRUE(Logged("Share result: Shared, selected app: com.example.chat"));
+    EXPECT_TRUE(Logged("Share result: NotShared, selected app: "));
+    EXPECT_FALSE(Share().isProcessingShareHighScore);
+}
+
+TEST_F(ScreenshotFixture, AFailedCaptureHidesTheOverlaysAndClearsTheFlagAllTheSame) {
+    for (bool noFolder : {true, false}) {
+        social.cacheFolder.fails = noFolder;
+        const auto kept = social.cacheFolder.folder;
+        if (!noFolder) social.cacheFolder.folder = kept / "missing" / "deeper";  // the write fails
+        Share().TakeScreenShotAndShare();
+        Frames(1);
+        social.cacheFolder.folder = kept;
+        EXPECT_FALSE(Share().isProcessingShareHighScore) << noFolder;
+        EXPECT_FALSE(Share().KarvoScreenShotPanel->ActiveSelf()) << noFolder;
+        EXPECT_FALSE(Share().GetItOnPlayStore->ActiveSelf()) << noFolder;
+        EXPECT_TRUE(social.shareSheet.requests.empty()) << noFolder;
+        EXPECT_TRUE(Logged("the screenshot could not be saved")) << noFolder;
+    }
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"The picture couldn't be saved", "The picture couldn't be saved"}));
+    social.cacheFolder.fails = false;
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    EXPECT_EQ(social.shareSheet.requests.size(), 1u) << "a later share goes through";
+}
+
+}  // namespace gametest

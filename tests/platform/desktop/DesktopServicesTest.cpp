@@ -1,0 +1,221 @@
+// The desktop's stand-ins for the phone's services: what they open, keep and tell the player.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/desktop/DesktopCacheFolder.h"
+#include "platform/desktop/DesktopGameServices.h"
+#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/desktop/DesktopShareSheet.h"
+#include "platform/desktop/DesktopUrlLauncher.h"
+
+namespace {
+
+using platform::Launcher;
+using platform::Note;
+
+struct Recorder {
+    std::vector<std::string> launched;
+    std::vector<std::pair<std::string, std::string>> notes;
+    bool launches = true;
+    Launcher Launch() {
+        return [this](const std::string& target, std::string& error) {
+            launched.push_back(target);
+            if (!launches) error = "no viewer";
+            return launches;
+        };
+    }
+    Note Notes() {
+        return [this](std::string_view key, std::string_view detail) { notes.emplace_back(key, detail); };
+    }
+};
+
+class TempFolder {
+public:
+    TempFolder() {
+        path = std::filesystem::temp_directory_path() / ("karvo-desktop-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DesktopUrlLauncher, OpensTheStoreWebPageForTheAppsStoreLinkOnly) {
+    Recorder r;
+    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app?id=com.example.game", r.Launch(),
+                                          r.Notes());
+    EXPECT_TRUE(launcher.OpenURL("market://details?id=com.example.game"));
+    EXPECT_TRUE(launcher.OpenURL("https://example.org/help"));
+    EXPECT_FALSE(launcher.OpenURL("market://details?id=com.other.game"));
+    EXPECT_FALSE(launcher.OpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(launcher.OpenURL("--help"));
+    EXPECT_EQ(r.launched, (std::vector<std::string>{"https://store.example/app?id=com.example.game", "https://example.org/help"}));
+    ASSERT_EQ(r.notes.size(), 3u);
+    EXPECT_EQ(r.notes[0].first, "NOTE_LINK_REFUSED");
+}
+
+TEST(DesktopUrlLauncher, WithoutALauncherShowsTheAddress) {
+    Recorder r;
+    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app", Launcher{}, r.Notes());
+    EXPECT_FALSE(launcher.OpenURL("market://details?id=com.example.game"));
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_OPEN_PAGE", "https://store.example/app"}));
+}
+
+TEST(OpenWithSystemHandler, RefusesWhatCouldReadAsAnOptionOrHideAControlCharacter) {
+    for (const char* target : {"", "-h", "--version", "https://a.example/\nrm", "x\x1b[2J"}) {
+        std::string error;
+        EXPECT_FALSE(platform::OpenWithSystemHandler(target, error)) << target;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DesktopSendIntent, CopiesTheTextOrShowsIt) {
+    Recorder r;
+    std::string clipboard;
+    bool clipboardWorks = true;
+    platform::DesktopSendIntent intent(
+        [&](const std::string& text) {
+            if (clipboardWorks) clipboard = text;
+            return clipboardWorks;
+        },
+        r.Notes());
+    EXPECT_TRUE(intent.Send("Subject", "Play it: https://x.example", "text/plain"));
+    EXPECT_EQ(clipboard, "Play it: https://x.example");
+    clipboardWorks = false;
+    EXPECT_TRUE(intent.Send("Subject", "Second text", "text/plain"));
+    EXPECT_EQ(intent.KeptText(), "Second text");
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0].first, "NOTE_SHARE_COPIED");
+    EXPECT_EQ(r.notes[1], (std::pair<std::string, std::string>{"NOTE_SHARE_TEXT", "\nSecond text"}));
+}
+
+TEST(DesktopShareSheet, OpensThePictureAndReportsHowItWent) {
+    TempFolder folder;
+    const auto picture = folder.path / "shot.png";
+    std::ofstream(picture) << "png";
+    Recorder r;
+    platform::DesktopShareSheet sheet(r.Launch(), r.Notes());
+    std::vector<std::pair<platform::ShareResult, std::string>> reports;
+    auto report = [&](platform::ShareResult result, const std::string& app) { reports.emplace_back(result, app); };
+
+    sheet.ShareFile(picture, "s", "t", report);
+    r.launches = false;
+    sheet.ShareFile(picture, "s", "t", report);
+    sheet.ShareFile(folder.path / "missing.png", "s", "t", report);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0], (std::pair{platform::ShareResult::Shared, std::string("xdg-open")}));
+    EXPECT_EQ(reports[1], (std::pair{platform::ShareResult::NotShared, std::string()}));
+    EXPECT_EQ(reports[2], (std::pair{platform::ShareResult::NotShared, std::string()}));
+    EXPECT_EQ(r.launched, (std::vector<std::string>{picture.string(), picture.string()}));
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_PICTURE_SAVED", picture.string()}));
+    EXPECT_STREQ(platform::ShareResultName(platform::ShareResult::Unknown), "Unknown");
+}
+
+TEST(DesktopCacheFolder, IsMadeWhenAskedFor) {
+    TempFolder folder;
+    platform::DesktopCacheFolder cache(folder.path / "cache" / "karvo2048");
+    std::string error;
+    EXPECT_EQ(cache.Path(error), folder.path / "cache" / "karvo2048");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path / "cache" / "karvo2048"));
+    std::ofstream(folder.path / "file") << "x";
+    platform::DesktopCacheFolder blocked(folder.path / "file" / "below");
+    EXPECT_TRUE(blocked.Path(error).empty());
+    EXPECT_FALSE(error.empty());
+    platform::DesktopCacheFolder none{std::filesystem::path()};
+    EXPECT_TRUE(none.Path(error).empty());
+}
+
+class DesktopGameServicesTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    Recorder recorder;
+    engine::Log log;
+    DesktopGameServicesTest() { log.echoToStderr = false; }
+    std::unique_ptr<platform::DesktopGameServices> Make(bool signInSucceeds = true) {
+        auto s = std::make_unique<platform::DesktopGameServices>(
+            platform::DesktopGameServicesConfig{folder.path, "BOARD", "ACHIEVE", signInSucceeds}, recorder.Notes(), &log);
+        s->Initialize({});
+        s->Activate();
+        return s;
+    }
+    static void SignIn(platform::DesktopGameServices& s) {
+        s.Authenticate([](bool) {});
+    }
+};
+
+TEST_F(DesktopGameServicesTest, KeepsTheBestScoreAndTheProgressForTheNextRun) {
+    auto services = Make();
+    SignIn(*services);
+    std::vector<bool> answers;
+    auto answer = [&](bool ok) { answers.push_back(ok); };
+    services->ReportScore(300, "BOARD", answer);
+    services->ReportScore(-5, "BOARD", answer);
+    services->ReportScore(9000000000LL, "BOARD", answer);
+    services->ReportProgress("ACHIEVE", 100.0, answer);
+    services->ReportProgress("ACHIEVE", 100.0, answer);
+    EXPECT_EQ(answers, std::vector<bool>(5, true));
+
+    auto next = Make();
+    EXPECT_EQ(next->Leaderboards().at("BOARD"), 9000000000LL);
+    EXPECT_DOUBLE_EQ(next->Achievements().at("ACHIEVE"), 100.0);
+    EXPECT_FALSE(next->IsAuthenticated()) << "every run signs in anew";
+    next->ShowLeaderboardUI();
+    next->ShowAchievementsUI();
+    ASSERT_EQ(recorder.notes.size(), 2u);
+    EXPECT_EQ(recorder.notes[0], (std::pair<std::string, std::string>{"NOTE_LEADERBOARD", "9000000000"}));
+    EXPECT_EQ(recorder.notes[1].first, "NOTE_ACHIEVEMENT_UNLOCKED");
+}
+
+TEST_F(DesktopGameServicesTest, SignedOutOrAfterAFailedSignInNothingIsKept) {
+    for (bool attempt : {false, true}) {
+        auto services = Make(false);
+        if (attempt) {
+            bool answered = true;
+            services->Authenticate([&](bool ok) { answered = ok; });
+            EXPECT_FALSE(answered);
+        }
+        bool reported = true;
+        services->ReportScore(10, "BOARD", [&](bool ok) { reported = ok; });
+        EXPECT_FALSE(reported);
+        EXPECT_FALSE(std::filesystem::exists(services->File()));
+        services->ShowLeaderboardUI();
+        services->ShowAchievementsUI();
+    }
+    EXPECT_EQ(recorder.notes.back().first, "NOTE_ACHIEVEMENT_LOCKED");
+    EXPECT_EQ(recorder.notes[recorder.notes.size() - 2].first, "NOTE_LEADERBOARD_EMPTY");
+}
+
+TEST_F(DesktopGameServicesTest, ADamagedFileIsSetAsideAndNeverLost) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"not json", "{ broken"},
+        {"not an object", "[1, 2]"},
+        {"a score that is no number", R"({"leaderboards": {"BOARD": "lots"}})"},
+    };
+    for (auto [what, content] : cases) {
+        std::filesystem::remove_all(folder.path);
+        std::filesystem::create_directories(folder.path);
+        std::ofstream(folder.path / "game_services.json") << content;
+        auto services = Make();
+        EXPECT_TRUE(services->Leaderboards().empty()) << what;
+        EXPECT_EQ(ReadAll(folder.path / "game_services.json.damaged"), content) << what;
+        EXPECT_TRUE(log.Contains("can't be read")) << what;
+        SignIn(*services);
+        services->ReportScore(42, "BOARD", {});
+        EXPECT_EQ(Make()->Leaderboards().at("BOARD"), 42) << what;
+        EXPECT_EQ(ReadAll(folder.path / "game_services.json.damaged"), content) << what << ": the old file stays";
+    }
+}
+
+}  // namespace
