@@ -37,9 +37,14 @@ void Animator::Apply(const AnimationClip* clip, float t) {
 }
 
 void Animator::ResetToEntry() {
-    current.clear();
+    const AnimationClip* entry = entryClip.empty() ? nullptr : Find(entryClip);
+    // An entry clip with motion in it (confetti falling) plays on its own; one with a single
+    // key per track is a pose, and playing it would only keep the idle loop awake.
+    const bool moves = entry && (entry->scale.size() > 1 || entry->alpha.size() > 1 || entry->offsetX.size() > 1 ||
+                                 entry->offsetY.size() > 1);
+    current = moves ? entry->name : std::string();
     time = 0;
-    Apply(entryClip.empty() ? nullptr : Find(entryClip), 0);
+    Apply(entry, 0);
 }
 
 void Animator::SetTrigger(std::string_view name) {

@@ -1,7 +1,8 @@
 #pragma once
 // Plays keyframed clips on its object: scale, alpha and position offset over time. A trigger
 // starts the clip of that name from its beginning; switching the animator off and on puts the
-// object back in the entry state (the entry clip's first frame, or rest when there is none).
+// object back in the entry state: the entry clip's first frame, played on from there when the
+// clip moves (an idle motion such as falling confetti), or rest when there is none.
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {

@@ -257,3 +257,21 @@ TEST_F(ScreenFlow, AnOpenPanelKeepsTouchesOffTheScreenUnderIt) {
 }
 
 }  // namespace gametest
+
+namespace gametest {
+
+// The confetti's pieces carry looping entry clips: shown, they fall by themselves.
+TEST_F(BoardFixture, ConfettiFallsOnceShown) {
+    ASSERT_NE(gm->Confettis, nullptr);
+    engine::GameObject* piece = gm->Confettis->Child(0);
+    ASSERT_NE(piece, nullptr);
+    gm->GameOverPanel->SetActive(true);
+    gm->Confettis->SetActive(true);
+    Frames(1);
+    const float first = piece->Visual.offset.y;
+    Frames(20);
+    EXPECT_LT(piece->Visual.offset.y, first - 100);
+    EXPECT_TRUE(engine->Busy());
+}
+
+}  // namespace gametest
