@@ -51,15 +51,15 @@ def chord(name, octave):
 
 
 class Voice:
-    def __init__(self, spec, rate):
-        self.harmonics = spec["harmonics"]
-        self.attack = spec.get("attack", 0.01)
-        self.decay = spec.get("decay")
-        self.sustain = spec.get("sustain", 0.0)
-        self.release = spec.get("release", 0.05)
-        self.detune = spec.get("detune", [0])
-        self.vibrato = spec.get("vibrato")
-        self.bend = spec.get("bend")
+    def __init__(self, voice, rate):
+        self.harmonics = voice["harmonics"]
+        self.attack = voice.get("attack", 0.01)
+        self.decay = voice.get("decay")
+        self.sustain = voice.get("sustain", 0.0)
+        self.release = voice.get("release", 0.05)
+        self.detune = voice.get("detune", [0])
+        self.vibrato = voice.get("vibrato")
+        self.bend = voice.get("bend")
         self.rate = rate
         self.tables = {}
 
@@ -213,11 +213,11 @@ def main():
     root = Path(__file__).resolve().parent.parent
     description = Path(sys.argv[1]) if len(sys.argv) > 1 else root / "tools" / "sounds.json"
     folder = Path(sys.argv[2]) if len(sys.argv) > 2 else root / "assets" / "sounds"
-    spec = json.loads(description.read_text(encoding="utf-8"))
-    rate = spec["rate"]
-    voices = {name: Voice(v, rate) for name, v in spec["voices"].items()}
+    described = json.loads(description.read_text(encoding="utf-8"))
+    rate = described["rate"]
+    voices = {name: Voice(v, rate) for name, v in described["voices"].items()}
     folder.mkdir(parents=True, exist_ok=True)
-    for clip in spec["clips"]:
+    for clip in described["clips"]:
         buffer = render_music(clip, voices, rate) if "music" in clip else render_effect(clip, voices, rate)
         path = folder / f"{clip['name']}.wav"
         write_wav(path, buffer, rate, clip["peak_db"])
