@@ -3,15 +3,23 @@
 #   tools/setup.sh play   build the game and start it
 #   tools/setup.sh test   build with AddressSanitizer and UBSan and run every test
 #   tools/setup.sh deps   only install the packages
+#   tools/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang and run each (30 s default)
+#   tools/setup.sh e2e    play the game in a real window under Xvfb, with screenshots (after test)
+#   tools/setup.sh bench  build Release and print the table of speed and size figures
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev)
 
+# What the fuzzing, end-to-end and benchmark modes need on top.
+fuzz_packages=(clang libclang-rt-14-dev python3)
+e2e_packages=(xvfb xdotool python3)
+bench_packages=(xvfb strace python3)
+
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -40,5 +48,17 @@ case "$mode" in
         build/test/app/karvo2048 --check-assets
         ctest --test-dir build/test --output-on-failure -j"$jobs"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps" >&2; exit 2 ;;
+    fuzz)
+        install_missing "${fuzz_packages[@]}"
+        exec tools/fuzz.sh "$@"
+        ;;
+    e2e)
+        install_missing "${e2e_packages[@]}"
+        exec tools/e2e.sh "$@"
+        ;;
+    bench)
+        install_missing "${bench_packages[@]}"
+        exec bench/run "$@"
+        ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench" >&2; exit 2 ;;
 esac

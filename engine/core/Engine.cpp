@@ -316,14 +316,27 @@ void Engine::VisitActive(const std::function<void(Component&)>& visit) const {
     for (auto* root : Roots()) walk(*root);
 }
 
+Component* Engine::FindActive(const std::function<bool(Component&)>& match) const {
+    // The game looks components up several times per merge: no recursion through std::function,
+    // and no walking on past the first match.
+    std::vector<const GameObject*> stack;
+    const auto roots = Roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+        const GameObject& o = *stack.back();
+        stack.pop_back();
+        if (!o.activeSelf || o.destroyed) continue;
+        for (auto& c : o.components)
+            if (!c->destroyed && match(*c)) return c.get();
+        for (auto it = o.children.rbegin(); it != o.children.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
 Component* Engine::FindComponentByTypeName(std::string_view typeName) const {
     const TypeInfo* type = registry.Find(typeName);
     if (!type) return nullptr;
-    Component* found = nullptr;
-    VisitActive([&](Component& c) {
-        if (!found && type->isInstance(c)) found = &c;
-    });
-    return found;
+    return FindActive([type](Component& c) { return type->isInstance(c); });
 }
 
 void Engine::CollectComponents(std::vector<Component*>& out, bool onlyActive) const {

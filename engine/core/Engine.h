@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Backend.h"
@@ -112,22 +113,38 @@ public:
     // The first component of type T on an object active in the hierarchy, or nullptr.
     template <class T>
     T* FindObjectOfType() const {
-        T* found = nullptr;
-        VisitActive([&](Component& c) {
-            if (!found) found = dynamic_cast<T*>(&c);
-        });
-        return found;
+        return dynamic_cast<T*>(FindActive([](Component& c) { return IsA<T>(c); }));
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         VisitActive([&](Component& c) {
-            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+            if (IsA<T>(c)) out.push_back(dynamic_cast<T*>(&c));
         });
         return out;
     }
+    // Whether a component is a T. dynamic_cast compares type names character by character on this
+    // ABI, and the game asks several times per merge over a few hundred components: the answer for
+    // each concrete type is remembered.
+    template <class T>
+    static bool IsA(const Component& c) {
+        struct Known {
+            const std::type_info* type;
+            bool is;
+        };
+        thread_local std::vector<Known> known;
+        const std::type_info* type = &typeid(c);
+        for (const Known& k : known)
+            if (k.type == type) return k.is;
+        const bool is = dynamic_cast<const T*>(&c) != nullptr;
+        known.push_back({type, is});
+        return is;
+    }
     Component* FindComponentByTypeName(std::string_view typeName) const;
     void VisitActive(const std::function<void(Component&)>& visit) const;
+    // The first live component on an active object, in the order VisitActive meets them, that
+    // `match` accepts; the walk stops there.
+    Component* FindActive(const std::function<bool(Component&)>& match) const;
 
     // Frames.
     void RunFrame();

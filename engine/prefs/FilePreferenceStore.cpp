@@ -196,6 +196,7 @@ struct FileState {
     bool haveRecord = false;
     Record best;
     std::string problem;  // set when the file is damaged
+    std::string readError;  // set when reading it failed, which says nothing about its content
     size_t validEnd = 0;  // journal: end of the last good record, where the next one goes
     size_t size = 0;
 };
@@ -370,13 +371,16 @@ void FilePreferenceStore::Load() {
     std::string bytes;
     auto read = [&](std::string_view name, FileState& state, void (*parse)(std::string_view, FileState&)) {
         IoResult result = fs.ReadAll(PathOf(name), bytes, MaxFileBytes);
+        // A read error can be passing; failing for good costs the whole session's saving.
+        for (int retry = 0; retry < 2 && !result.Ok() && result.error != ENOENT && result.error != EFBIG; ++retry)
+            result = fs.ReadAll(PathOf(name), bytes, MaxFileBytes);
         if (result.error == ENOENT) return;
         state.present = true;
         state.size = bytes.size();
         if (result.error == EFBIG)
             state.problem = "it is larger than any preferences file";
         else if (!result.Ok())
-            state.problem = "it cannot be read: " + result.Message();
+            state.readError = result.Message();
         else
             parse(bytes, state);
     };
@@ -392,6 +396,21 @@ void FilePreferenceStore::Load() {
         values = best->best.values;
         generation = best->best.generation;
         source = "using the state saved in " + std::string(best == &snapshot ? SnapshotName : JournalName);
+    }
+
+    // A file that could not be read may hold the newest state: it stays as it is, untouched by
+    // this session, which runs on what could be read and writes nothing.
+    if (!snapshot.readError.empty() || !journalState.readError.empty()) {
+        if (log) {
+            std::string unread;
+            for (const auto& [state, name] : {std::pair{&snapshot, SnapshotName}, std::pair{&journalState, JournalName}})
+                if (!state->readError.empty())
+                    unread += (unread.empty() ? "" : " and ") + PathOf(name).string() + " (" + state->readError + ")";
+            log->Error("preferences: cannot read " + unread + "; nothing is saved this session so that the files stay "
+                       "as they are; " + (best ? source : std::string("the game starts empty for now")));
+        }
+        diskDisabled = true;
+        return;
     }
 
     bool snapshotDamaged = !snapshot.problem.empty();

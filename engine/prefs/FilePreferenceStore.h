@@ -22,6 +22,8 @@
 //    damage: the file is renamed to <name>.damaged-<n> (never deleted), one error line is
 //    logged, and the newest good state is used and rewritten. When a file cannot be kept
 //    aside, nothing is written for the rest of the session rather than risk overwriting it.
+//    The same holds when a file cannot be read at all: a failed read says nothing about its
+//    content, which may be the newest state, so it is neither set aside nor written over.
 //  - After a failed fdatasync the kernel may have dropped the dirty pages and a retried sync
 //    would then succeed without them, so the whole state is rewritten to fresh files instead.
 //  - Failures are logged once per kind of operation until that operation works again; the map

@@ -1,5 +1,6 @@
 #include "engine/resources/SceneBuilder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,14 @@ std::string LoadError::ToString() const {
 }
 
 bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error) {
+    // Far above any scene (the largest ships at a few hundred KiB); past it the file is not ours.
+    constexpr std::uintmax_t MaxBytes = 16u << 20;
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > MaxBytes) {
+        error = "the file is " + std::to_string(size) + " bytes, larger than the " + std::to_string(MaxBytes >> 20) +
+                " MiB a scene or template may hold";
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open the file";
@@ -21,10 +30,47 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
     }
     std::ostringstream text;
     text << in.rdbuf();
+    // The parser keeps the last of two equal keys without a word; a key written twice is a mistake
+    // in the file, so the keys of each open object are tracked, with the path that leads to it.
+    using Event = nlohmann::json::parse_event_t;
+    struct Open {
+        bool isArray = false;
+        std::set<std::string> keys;
+        std::string lastKey;
+        size_t items = 0;
+    };
+    std::vector<Open> open;
+    std::string repeated;
+    auto pointer = [&] {
+        std::string path;
+        for (size_t i = 0; i + 1 < open.size(); ++i)
+            path += "/" + (open[i].isArray ? std::to_string(open[i].items) : open[i].lastKey);
+        return path.empty() ? std::string("the top") : path;
+    };
+    auto track = [&](int, Event event, nlohmann::json& parsed) {
+        if (event == Event::object_start || event == Event::array_start) {
+            open.push_back({event == Event::array_start, {}, {}, 0});
+        } else if (event == Event::object_end || event == Event::array_end) {
+            if (!open.empty()) open.pop_back();
+            if (!open.empty()) ++open.back().items;
+        } else if (event == Event::key && !open.empty()) {
+            Open& object = open.back();
+            object.lastKey = parsed.get<std::string>();
+            if (!object.keys.insert(object.lastKey).second && repeated.empty())
+                repeated = "the key \"" + object.lastKey + "\" appears twice in the object at " + pointer();
+        } else if (event == Event::value && !open.empty()) {
+            ++open.back().items;
+        }
+        return true;
+    };
     try {
-        out = nlohmann::json::parse(text.str());
+        out = nlohmann::json::parse(text.str(), track);
     } catch (const nlohmann::json::parse_error& e) {
         error = std::string("not valid JSON: ") + e.what();
+        return false;
+    }
+    if (!repeated.empty()) {
+        error = repeated;
         return false;
     }
     return true;
@@ -119,7 +165,12 @@ std::unique_ptr<GameObject> SceneBuilder::BuildObject(const nlohmann::json& data
     }
     if (data.contains("children")) {
         const auto& list = data["children"];
+        // Every walk of the tree (building, layout, drawing) recurses: a file must not decide the
+        // stack's depth.
+        constexpr size_t MaxDepth = 64;
         if (!list.is_array()) Error(path, "children", "expected an array");
+        else if (!list.empty() && std::count(path.begin(), path.end(), '/') + 1 >= static_cast<std::ptrdiff_t>(MaxDepth))
+            Error(path, "children", "objects are nested deeper than " + std::to_string(MaxDepth) + " levels");
         else {
             std::set<std::string> names;
             for (auto& cd : list) {

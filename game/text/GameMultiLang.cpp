@@ -41,6 +41,32 @@ std::vector<RepeatedKey> ReadLanguageText(std::string_view text, TranslationTabl
     return repeated;
 }
 
+namespace {
+// The 1-based line of the first byte that is not part of well-formed UTF-8, 0 when there is none.
+int FirstBrokenUtf8Line(std::string_view text) {
+    int line = 1;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') ++line;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return line;
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        for (size_t k = 1; k < length; ++k)
+            if ((byte(k) & 0xC0) != 0x80) return line;
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F) || (c == 0xF0 && byte(1) < 0x90) ||
+            (c == 0xF4 && byte(1) > 0x8F))
+            return line;
+        i += length;
+    }
+    return 0;
+}
+}  // namespace
+
 bool IsPlainLanguageCode(std::string_view code) {
     if (code.empty()) return false;
     for (char c : code) {
@@ -83,6 +109,9 @@ void GameMultiLang::LoadLanguage() {
         e.GetLog().Error("no language file for \"" + code + "\" (Resources/" + path + ".txt); no texts loaded");
         return;
     }
+    if (const int line = FirstBrokenUtf8Line(*text))
+        e.GetLog().Error("Resources/" + path + ".txt line " + std::to_string(line) +
+                         ": the text is not valid UTF-8; its broken bytes show as they are");
     for (auto& r : ReadLanguageText(*text, *Fields))
         e.GetLog().Error("Resources/" + path + ".txt line " + std::to_string(r.line) + ": the key [" + r.key +
                          "] appears again; its first text is kept");

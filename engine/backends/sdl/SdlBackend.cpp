@@ -275,7 +275,16 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
     SDL_SetWindowMinimumSize(s->window, 180, 180);
     // The game reads keys, never text: no input method should pop up over it.
     SDL_StopTextInput();
+    // SDL's software renderer otherwise hands its pixels to the window through a GL texture where
+    // it finds GL, loading a whole GL stack (tens of MiB, a software one without a GPU) to copy
+    // one image that the window system takes as it is.
+    auto plainFramebuffer = [] {
+        if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    };
+    if (const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER); wanted && SDL_strcasecmp(wanted, "software") == 0)
+        plainFramebuffer();
     s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!s->renderer) plainFramebuffer();
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
     if (!s->renderer) {

@@ -1,0 +1,246 @@
+// The game's own work without a window, on the shipped game scene over the real file system: one
+// immediate move with merges (its score, coins and saves included), random games played to the
+// end, the switch from the menu to the game, and how far the disk may lag behind a save (what a
+// power cut can take back).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/driver/Driver.h"
+#include "engine/prefs/FilePreferenceStore.h"
+#include "engine/ui/BuiltinTypes.h"
+#include "game/GameTypes.h"
+#include "game/board/GameManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "karvo-play-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::filesystem::path path;
+};
+
+struct Game {
+    explicit Game(const std::filesystem::path& folder, engine::FileSystem* fs = nullptr)
+        : store(folder, &log, fs) {
+        log.echoToStderr = false;
+        engine::RegisterBuiltinTypes(registry);
+        game::RegisterGameTypes(registry);
+        engine::EngineConfig config;
+        config.assetsDir = KARVO_ASSETS_DIR;
+        config.seed = 1;
+        running = std::make_unique<engine::Engine>(backend, store, registry, config, log);
+        driver = std::make_unique<engine::Driver>(*running);
+        game::AddGameDriverCommands(*driver);
+    }
+    ~Game() {
+        driver.reset();
+        running.reset();
+        store.Flush();
+    }
+    // The game scene with moves applied at once, as when the scene's step delay is 0.
+    game::GameManager* StartImmediate() {
+        if (!running->LoadSceneNow("MainScene")) return nullptr;
+        running->RunFrame();
+        if (game::GameManager::Instance) game::GameManager::Instance->delay = 0;
+        return game::GameManager::Instance;
+    }
+    // Log lines and sound events pile up otherwise.
+    void Drain() {
+        log.TakeLines();
+        running->TakeSoundEvents();
+    }
+
+    engine::Log log;
+    engine::FilePreferenceStore store;
+    engine::TypeRegistry registry;
+    engine::HeadlessBackend backend;
+    std::unique_ptr<engine::Engine> running;
+    std::unique_ptr<engine::Driver> driver;
+};
+
+void Quantiles(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros.empty() ? 0.0 : micros[static_cast<size_t>(q * (micros.size() - 1))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = at(1.0);
+}
+
+// One move left on a board where it merges two pairs (a usual move) or ten (the most a move can):
+// each merge updates the score and the coins, and saves twice.
+void BM_ImmediateMoveWithMerges(benchmark::State& state) {
+    Scratch scratch;
+    Game g(scratch.path);
+    game::GameManager* manager = g.StartImmediate();
+    if (!manager) return state.SkipWithError("the game scene did not load");
+    const char* board = state.range(0) == 2 ? "setboard 2 2 0 8 0 4 4 0 0 0 0 16 0 0 2 0 0 8 0 0 32 0 4 0 0"
+                                            : "setboard 2 2 4 4 0 8 8 2 2 0 4 4 16 16 0 2 2 8 8 0 32 32 4 4 0";
+    std::vector<double> micros;
+    for (auto _ : state) {
+        g.driver->Execute(board);
+        const auto start = Clock::now();
+        manager->Move(game::MoveDirection::Left);
+        const auto end = Clock::now();
+        const double us = std::chrono::duration<double, std::micro>(end - start).count();
+        micros.push_back(us);
+        state.SetIterationTime(us / 1e6);
+        g.Drain();
+    }
+    Quantiles(state, micros);
+}
+BENCHMARK(BM_ImmediateMoveWithMerges)->Arg(2)->Arg(10)->UseManualTime()->Iterations(5000);
+
+// Random moves until no move is left, then a new game as the player's button makes one.
+void BM_RandomGamesToTheEnd(benchmark::State& state) {
+    Scratch scratch;
+    Game g(scratch.path);
+    if (!g.StartImmediate()) return state.SkipWithError("the game scene did not load");
+    std::mt19937 random(3);
+    const game::MoveDirection directions[] = {game::MoveDirection::Left, game::MoveDirection::Right,
+                                              game::MoveDirection::Up, game::MoveDirection::Down};
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+        game::GameManager* manager = game::GameManager::Instance;
+        while (!manager->isGameOver) {
+            manager->Move(directions[random() % 4]);
+            ++moves;
+            if (moves % 64 == 0) g.Drain();
+        }
+        manager = g.StartImmediate();
+        if (!manager) return state.SkipWithError("the game scene did not load again");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["moves_per_game"] = static_cast<double>(moves) / static_cast<double>(state.iterations());
+    state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RandomGamesToTheEnd)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The menu's play button: the game scene loaded and its first frame run.
+void BM_MenuToGameScene(benchmark::State& state) {
+    Scratch scratch;
+    Game g(scratch.path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!g.running->LoadSceneNow("MainMenu")) return state.SkipWithError("the menu did not load");
+        g.running->RunFrame();
+        g.Drain();
+        state.ResumeTiming();
+        g.running->LoadScene("MainScene");
+        g.running->RunFrame();
+    }
+}
+BENCHMARK(BM_MenuToGameScene)->Unit(benchmark::kMillisecond);
+
+// Records when each write reached the kernel and when a sync made it durable.
+class TimedFileSystem final : public engine::FileSystem {
+public:
+    struct File final : engine::WritableFile {
+        File(TimedFileSystem& owner, std::unique_ptr<engine::WritableFile> f) : fs(owner), inner(std::move(f)) {}
+        engine::IoResult Append(std::string_view data) override {
+            auto result = inner->Append(data);
+            std::lock_guard lock(fs.mutex);
+            fs.pending.push_back(Clock::now());
+            return result;
+        }
+        engine::IoResult Truncate(std::uint64_t size) override { return inner->Truncate(size); }
+        engine::IoResult Sync() override {
+            std::vector<Clock::time_point> covered;
+            {
+                std::lock_guard lock(fs.mutex);
+                covered.swap(fs.pending);
+            }
+            auto result = inner->Sync();
+            const auto now = Clock::now();
+            std::lock_guard lock(fs.mutex);
+            for (auto t : covered) fs.lagMs.push_back(std::chrono::duration<double, std::milli>(now - t).count());
+            return result;
+        }
+        TimedFileSystem& fs;
+        std::unique_ptr<engine::WritableFile> inner;
+    };
+
+    engine::IoResult OpenAppend(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
+        return Wrap(real.OpenAppend(p, f), f);
+    }
+    engine::IoResult CreateTruncated(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
+        return Wrap(real.CreateTruncated(p, f), f);
+    }
+    engine::IoResult ReadAll(const std::filesystem::path& p, std::string& c, std::uint64_t m) override {
+        return real.ReadAll(p, c, m);
+    }
+    engine::IoResult Rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
+        return real.Rename(a, b);
+    }
+    engine::IoResult Remove(const std::filesystem::path& p) override { return real.Remove(p); }
+    engine::IoResult CreateDirectories(const std::filesystem::path& p) override { return real.CreateDirectories(p); }
+    engine::IoResult SyncDirectory(const std::filesystem::path& p) override { return real.SyncDirectory(p); }
+    bool Exists(const std::filesystem::path& p) override { return real.Exists(p); }
+    engine::IoResult List(const std::filesystem::path& p, std::vector<std::string>& n) override { return real.List(p, n); }
+
+    std::mutex mutex;
+    std::vector<Clock::time_point> pending;
+    std::vector<double> lagMs;
+
+private:
+    engine::IoResult Wrap(engine::IoResult result, std::unique_ptr<engine::WritableFile>& f) {
+        if (result.Ok()) f = std::make_unique<File>(*this, std::move(f));
+        return result;
+    }
+    engine::FileSystem& real = engine::PosixFileSystem();
+};
+
+// A player's pace on the real store settings: a merge every 20 to 400 ms for a few seconds. The
+// figure is how long a returned save waited for its sync: the most a power cut can take back.
+void BM_SaveToDurableLag(benchmark::State& state) {
+    for (auto _ : state) {
+        Scratch scratch;
+        TimedFileSystem disk;
+        {
+            Game g(scratch.path, &disk);
+            game::GameManager* manager = g.StartImmediate();
+            if (!manager) return state.SkipWithError("the game scene did not load");
+            std::mt19937 random(5);
+            const auto until = Clock::now() + std::chrono::seconds(4);
+            while (Clock::now() < until) {
+                g.driver->Execute("setboard 2 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+                manager->Move(game::MoveDirection::Left);
+                g.Drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 380));
+            }
+        }
+        std::lock_guard lock(disk.mutex);
+        std::vector<double> lag = disk.lagMs;
+        std::sort(lag.begin(), lag.end());
+        if (lag.empty()) return state.SkipWithError("nothing was synced");
+        state.counters["writes"] = static_cast<double>(lag.size());
+        state.counters["p50_ms"] = lag[lag.size() / 2];
+        state.counters["max_ms"] = lag.back();
+    }
+}
+BENCHMARK(BM_SaveToDurableLag)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

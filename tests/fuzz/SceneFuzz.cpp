@@ -1,0 +1,77 @@
+// Scene and template data on the real game's type registry: any JSON is built, and checked by
+// the game's scene rules; whatever is accepted is then loaded as a scene and run for two frames,
+// as the game would.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/prefs/MemoryPreferenceStore.h"
+#include "engine/resources/SceneBuilder.h"
+#include "engine/ui/BuiltinTypes.h"
+#include "game/GameTypes.h"
+
+namespace {
+
+struct World {
+    World() {
+        log.echoToStderr = false;
+        engine::RegisterBuiltinTypes(registry);
+        game::RegisterGameTypes(registry);
+        engine::EngineConfig config;
+        config.assetsDir = KARVO_ASSETS_DIR;
+        running = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
+        file = std::filesystem::temp_directory_path() / ("karvo-fuzz-scene-" + std::to_string(::getpid()) + ".json");
+    }
+    ~World() {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+
+    engine::TypeRegistry registry;
+    engine::MemoryPreferenceStore prefs;
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    std::unique_ptr<engine::Engine> running;
+    std::filesystem::path file;
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    World& world = TheWorld();
+    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
+    if (document.is_discarded()) return 0;
+    engine::SceneBuilder builder(world.registry, "fuzz.json");
+    std::vector<std::unique_ptr<engine::GameObject>> roots;
+    const bool built = builder.Build(document, roots);
+    if (built != builder.errors.empty()) std::abort();
+    for (const auto& e : builder.errors)
+        if (e.message.empty()) std::abort();
+    if (!built) return 0;
+    for (const auto& check : game::GameSceneChecks()) check(roots, builder.errors);
+    if (!builder.errors.empty()) return 0;
+
+    {
+        std::ofstream out(world.file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    if (world.running->LoadSceneNow(world.file.string())) {
+        world.running->RunFrame();
+        world.running->RunFrame();
+    }
+    world.log.TakeLines();
+    world.running->TakeSoundEvents();
+    return 0;
+}

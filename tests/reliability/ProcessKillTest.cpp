@@ -1,0 +1,244 @@
+// A child process plays the real game (or saves the store directly) in a loop; the parent kills
+// it with SIGKILL at a random moment, restarts it on the same folder, and again. Each completed
+// Save() is reported through a pipe, so the parent knows what storage held before the kill: the
+// store must always load clean, never be empty once something was saved, and never hold less
+// than the last reported value. The values only rise, so the check runs across all rounds.
+//
+// CI runs 60 rounds of the game and 300 of the store; KARVO_KILL_ROUNDS=10000 runs the long version.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "engine/prefs/FilePreferenceStore.h"
+#include "game/board/GameManager.h"
+#include "game/score/ScoreTracker.h"
+#include "reliability/ReliabilitySupport.h"
+
+namespace reliability {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Saved {
+    std::int32_t highScore = 0;
+    std::int32_t cash = 0;
+};
+
+// Written once the child has loaded the store and its scene.
+constexpr Saved Ready{-1, -1};
+
+void ReportReady(int fd) {
+    if (::write(fd, &Ready, sizeof Ready) != sizeof Ready) ::_exit(3);
+}
+
+// Forwards to the file store and reports, after each Save() returned, what it saved.
+class ReportingStore final : public engine::PreferenceStore {
+public:
+    ReportingStore(engine::FilePreferenceStore& to, int fd) : inner(to), out(fd) {}
+
+    bool HasKey(std::string_view key) const override { return inner.HasKey(key); }
+    std::optional<engine::PrefValue> Get(std::string_view key) const override { return inner.Get(key); }
+    void Set(std::string_view key, engine::PrefValue value) override { inner.Set(key, std::move(value)); }
+    void DeleteKey(std::string_view key) override { inner.DeleteKey(key); }
+    void DeleteAll() override { inner.DeleteAll(); }
+    void Save() override {
+        inner.Save();
+        Saved now{inner.GetInt("HighScore"), inner.GetInt("Cash")};
+        if (::write(out, &now, sizeof now) != sizeof now) ::_exit(3);
+    }
+
+private:
+    engine::FilePreferenceStore& inner;
+    int out;
+};
+
+// The game as a player runs it: random moves on the game scene, a new game when one ends.
+[[noreturn]] void PlayForever(const fs::path& folder, int fd, std::uint64_t seed) {
+    engine::Log storeLog;
+    storeLog.echoToStderr = false;
+    auto* file = new engine::FilePreferenceStore(folder, &storeLog);  // never destroyed: killed
+    auto* store = new ReportingStore(*file, fd);
+    auto* game = new HeadlessGame(*store, seed);
+    if (!game->Start("MainScene")) ::_exit(5);
+    ReportReady(fd);
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    const engine::Key keys[] = {engine::Key::Left, engine::Key::Right, engine::Key::Up, engine::Key::Down};
+    for (;;) {
+        game->engine->QueueKey(keys[random() % 4]);
+        game->engine->RunFrame();
+        game->Settle();
+        auto* manager = game::GameManager::Instance;
+        if (!manager) ::_exit(6);
+        if (manager->isGameOver) {
+            manager->NewGameButtonHandler();
+            game->engine->RunFrame();
+            game->Settle();
+        }
+    }
+}
+
+// The store alone, saving as fast as it can with syncs and compactions running all the time.
+[[noreturn]] void SaveForever(const fs::path& folder, int fd) {
+    engine::Log log;
+    log.echoToStderr = false;
+    engine::FilePreferenceStoreOptions options;
+    options.syncDelay = 1ms;
+    options.compactBytes = 1024;
+    auto* file = new engine::FilePreferenceStore(folder, &log, nullptr, options);
+    ReportingStore store(*file, fd);
+    ReportReady(fd);
+    std::int32_t cash = store.GetInt("Cash");
+    for (;;) {
+        ++cash;
+        store.SetInt("Cash", cash);
+        store.SetInt("HighScore", cash * 2);
+        store.SetString("Mirror", std::to_string(cash));
+        store.Save();
+    }
+}
+
+struct RoundResult {
+    Saved last;  // the last save reported before the child died
+    bool any = false;
+    bool ready = false;
+    std::chrono::microseconds startup{0};
+};
+
+// Starts `child` and kills it `after` its ready report, or `after` its start when `duringStartup`;
+// collects everything it reported.
+template <class Child>
+RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool duringStartup) {
+    RoundResult result;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        child(fds[1]);
+    }
+    ::close(fds[1]);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    auto deadline = started + (duringStartup ? after : std::chrono::microseconds(30s));
+    auto take = [&] {
+        Saved buffer[256];
+        for (;;) {
+            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) return n == 0;
+            // Reports are 8 bytes and a pipe keeps writes of up to PIPE_BUF whole.
+            for (size_t i = 0; i < static_cast<size_t>(n) / sizeof(Saved); ++i) {
+                if (buffer[i].cash == Ready.cash && buffer[i].highScore == Ready.highScore) {
+                    result.ready = true;
+                    result.startup = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started);
+                    if (!duringStartup) deadline = std::chrono::steady_clock::now() + after;
+                } else {
+                    result.last = buffer[i];
+                    result.any = true;
+                }
+            }
+        }
+    };
+    bool eof = false;
+    while (!eof) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0us) break;
+        pollfd p{fds[0], POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::max<long>(1, left.count() / 1000)));
+        eof = take();
+    }
+    // The child may have died on its own; killing a zombie is harmless and the status tells.
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::fcntl(fds[0], F_SETFL, 0);
+    take();
+    ::close(fds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child ended by itself with status " << status;
+    return result;
+}
+
+// Opens what the child left exactly as the game would at its next start.
+void CheckStorage(const fs::path& folder, const Saved& floor, bool anySaved, long round, bool mirror) {
+    engine::Log log;
+    log.echoToStderr = false;
+    engine::FilePreferenceStore store(folder, &log);
+    ASSERT_EQ(ErrorCount(log), 0u) << "round " << round << ": " << ErrorLines(log);
+    if (anySaved) {
+        ASSERT_TRUE(store.HasKey("HighScore") && store.HasKey("Cash")) << "round " << round << ": the store is empty";
+        ASSERT_GE(store.GetInt("HighScore"), floor.highScore) << "round " << round;
+        ASSERT_GE(store.GetInt("Cash"), floor.cash) << "round " << round;
+    }
+    if (mirror && store.HasKey("Cash")) {
+        ASSERT_EQ(store.GetString("Mirror"), std::to_string(store.GetInt("Cash"))) << "round " << round;
+    }
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        ASSERT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+            << "round " << round << ": " << entry.path();
+    }
+}
+
+// One round in eight kills the child while it loads the store and its scene, the others at a
+// random moment up to `longest` into its saving.
+template <class Child>
+void KillRounds(long rounds, std::chrono::microseconds longest, Child child, bool mirror) {
+    ScratchFolder scratch("karvo-kill");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = scratch.path / "store";
+    std::mt19937 random(20261223);
+    Saved floor;
+    bool anySaved = false;
+    long withSaves = 0, inStartup = 0;
+    std::chrono::microseconds startup(1000);
+    for (long round = 0; round < rounds; ++round) {
+        const bool duringStartup = random() % 8 == 0;
+        const auto range = duringStartup ? startup : longest;
+        std::chrono::microseconds after(random() % static_cast<std::uint32_t>(range.count()));
+        RoundResult r = RunAndKill([&](int fd) { child(folder, fd, static_cast<std::uint64_t>(round)); }, after,
+                                   duringStartup);
+        if (r.ready) startup = std::max(startup, r.startup);
+        if (!r.ready) ++inStartup;
+        if (r.any) {
+            ++withSaves;
+            anySaved = true;
+            floor.highScore = std::max(floor.highScore, r.last.highScore);
+            floor.cash = std::max(floor.cash, r.last.cash);
+        }
+        CheckStorage(folder, floor, anySaved, round, mirror);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    // Most rounds must die while saving, not while starting, or the test proves little.
+    EXPECT_GT(withSaves, rounds / 2) << "only " << withSaves << " of " << rounds << " rounds got to save";
+    EXPECT_GT(floor.cash, 0);
+    std::cout << "[ killed    ] " << rounds << " times, " << inStartup << " while starting, " << withSaves
+              << " after saving; last reported coins " << floor.cash << ", high score " << floor.highScore << "\n";
+}
+
+TEST(ProcessKill, TheGameKilledWhilePlayingKeepsEveryReportedScoreAndCoin) {
+    const long rounds = EnvCount("KARVO_KILL_ROUNDS", 60);
+    KillRounds(rounds, 150ms,
+               [](const fs::path& folder, int fd, std::uint64_t seed) { PlayForever(folder, fd, seed); }, false);
+}
+
+TEST(ProcessKill, TheStoreKilledWhileSavingAndCompactingKeepsEveryReportedSave) {
+    const long rounds = EnvCount("KARVO_KILL_ROUNDS", 300);
+    KillRounds(rounds, 30ms, [](const fs::path& folder, int fd, std::uint64_t) { SaveForever(folder, fd); }, true);
+}
+
+}  // namespace
+}  // namespace reliability
