@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the game as a player would, in a real window under Xvfb: the main menu, the play button,
 # moves with real key presses (xdotool) and a real mouse drag, the shop, and back to the menu.
-# Buttons are pressed through the automation driver, which also takes a screenshot at each step
-# and reads the board; every shot is checked for being a picture of the expected screen.
+# The play button is clicked with the real mouse where the menu's screenshot shows it; the game
+# screen's buttons are pressed through the automation driver, which also takes a screenshot at
+# each step and reads the board; every shot is checked for being a picture of the expected screen.
 #   tools/e2e.sh [BINARY]    default: build/test/app/karvo2048, else a Release build
 # Screenshots stay in build/e2e/. Needs Xvfb, xdotool and python3 (tools/setup.sh e2e).
 set -euo pipefail
@@ -99,7 +100,10 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 check "it starts in the main menu" is "$(field "$(ask scene)" name)" MainMenu
 shot 01-menu
 
-check "the play button answers" is "$(field "$(ask 'click Canvas/MenuScreenPanel/PlayButton')" ok)" true
+# The play button is the menu's one patch of strong colour: a real click in its middle.
+read -r px py < <(python3 tools/png_check.py --accent "$shots/01-menu.png" || echo "-1 -1")
+check "the menu shows its play button" test "$px" -ge 0
+xdotool mousemove $((wx + px)) $((wy + py)) click 1
 ask "frames 30" >/dev/null
 check "the play button leads to the game scene" is "$(field "$(ask scene)" name)" MainScene
 shot 02-game
@@ -139,14 +143,8 @@ ask "frames 20" >/dev/null
 check "the shop is open" is "$(field "$(ask 'active ShopCenterPanel')" active)" true
 shot 05-shop
 check "the shop covers the board" differs 04-after-drag 05-shop
-# The README says Escape backs out of panels; until the game handles it, the close button does.
-xdotool key Escape
+check "the shop's close button answers" is "$(field "$(ask 'click ShopCenterPanel/Card/CloseButton')" ok)" true
 ask "frames 20" >/dev/null
-if [ "$(field "$(ask 'active ShopCenterPanel')" active)" = true ]; then
-    echo "note  Escape left the shop open; closing it with its button"
-    ask "click ShopCenterPanel/Card/CloseButton" >/dev/null
-    ask "frames 20" >/dev/null
-fi
 check "the shop is closed" is "$(field "$(ask 'active ShopCenterPanel')" active)" false
 
 check "the menu button answers" is "$(field "$(ask 'click Canvas/ButtonRow/MenuButton')" ok)" true

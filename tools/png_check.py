@@ -4,8 +4,10 @@ interlace) are read with the standard library alone.
 
     tools/png_check.py FILE                 size, colours, the share of the commonest colour
     tools/png_check.py --differ A B         the share of pixels that differ between two shots
-Exit status 1 when a file is blank (one colour over 98% of it) or, with --differ, when less
-than 1% of the pixels differ.
+    tools/png_check.py --accent FILE        "X Y": the middle of the commonest strong colour (on the
+                                            menu, the play button), in the shot's pixels
+Exit status 1 when a file is blank (one colour over 98% of it), with --differ when less than 1%
+of the pixels differ, with --accent when no strong colour is there.
 """
 import struct
 import sys
@@ -67,6 +69,15 @@ def main():
         share = sum(x != y for x, y in zip(a, b)) / len(a)
         print(f"{share:.1%} of the pixels differ")
         return 0 if share >= 0.01 else 1
+    if args and args[0] == "--accent":
+        width, _, pixels = read_png(args[1])
+        strong = Counter(p for p in pixels if max(p) - min(p) > 80)
+        if not strong:
+            return 1
+        colour = strong.most_common(1)[0][0]
+        at = [i for i, p in enumerate(pixels) if p == colour]
+        print(sum(i % width for i in at) // len(at), sum(i // width for i in at) // len(at))
+        return 0
     width, height, pixels = read_png(args[0])
     counts = Counter(pixels)
     colour, n = counts.most_common(1)[0]

@@ -36,7 +36,16 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
         log.Info("resource path refused: '" + std::string(path) + "'");
         return std::nullopt;
     }
-    std::ifstream in(assetsDir / "Resources" / (std::string(path) + ".txt"), std::ios::binary);
+    const auto file = assetsDir / "Resources" / (std::string(path) + ".txt");
+    // Far above any text the game ships (a few KiB); past it the file is not one of them.
+    constexpr std::uintmax_t MaxBytes = 4u << 20;
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > MaxBytes) {
+        log.Error("Resources/" + std::string(path) + ".txt is " + std::to_string(size) + " bytes, larger than the " +
+                  std::to_string(MaxBytes >> 20) + " MiB a text resource may hold; not read");
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();

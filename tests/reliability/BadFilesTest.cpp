@@ -99,7 +99,7 @@ std::vector<LanguageCase> LanguageCases() {
     std::string broken = english;
     broken.insert(broken.find('=') + 1, "\xC3\x28 \xFF\xFE \xE2\x82");
     std::string huge = english;
-    huge += "HUGE=" + std::string(8u << 20, 'x') + "\n";
+    huge += "HUGE=" + std::string(5u << 20, 'x') + "\n";
     return {
         {"Empty", "", {"There is no key with name"}},
         {"NulFilled", std::string(english.size(), '\0'), {"There is no key with name"}},
@@ -108,7 +108,7 @@ std::vector<LanguageCase> LanguageCases() {
         {"BrokenUtf8", broken, {"en.txt line 1", "UTF-8"}},
         {"RepeatedKeys", english + english, {"en.txt line", "appears again"}},
         {"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0=\0\xff\xfe", 14), {"There is no key with name"}},
-        {"Huge", huge, {}},
+        {"Huge", huge, {"en.txt is", "larger than"}},
     };
 }
 

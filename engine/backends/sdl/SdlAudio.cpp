@@ -26,9 +26,11 @@ SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std
     subsystem = true;
     if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
         log.Info(std::string("this build can't decode .ogg sounds (") + Mix_GetError() + "); .wav sounds still play");
-    // The shipped clips are 22 050 Hz: mixing at their rate keeps them in memory as they are, half
-    // the size they take resampled to 44 100 Hz; 512 frames keep the latency of 1024 at that rate.
-    if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 2, 512) != 0) {
+    // The shipped clips are 22 050 Hz mono: mixed as they are, SDL converting only the mixed
+    // stream for the device, they stay in memory as they are. Resampled to the device's rate and
+    // channels each one took four to eight times that (the two music loops alone over 10 MiB).
+    // 512 frames keep the latency of 1024 at 44 100 Hz.
+    if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
         log.Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
         // A started audio subsystem keeps a thread looking for devices ten times a second.
         Mix_Quit();

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 // Enough for every size a screen shows at once plus a best-fit search; more are reopened.
-constexpr size_t MaxOpenFonts = 48;
+constexpr size_t MaxOpenFonts = 16;
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
