@@ -428,7 +428,10 @@ void FilePreferenceStore::Load() {
     latestRecord = encoded.substr(HeaderSize);
     latestGeneration = generation;
 
-    if (snapshotDamaged || journalDamaged) {
+    // A journal left long by runs that ended before the worker compacted it is compacted now: left
+    // to grow it slows every start, and at last outgrows what a start reads.
+    const bool journalTooLong = journalSize > options.compactBytes;
+    if (snapshotDamaged || journalDamaged || journalTooLong) {
         std::lock_guard lock(mutex);
         // The journal that held the state is now aside: a fresh one must hold it at once.
         if (journalDamaged && AppendLocked(encoded, latestRecord)) syncPending = true;
@@ -572,8 +575,10 @@ void FilePreferenceStore::WorkerLoop() {
     std::unique_lock lock(mutex);
     while (true) {
         wake.wait(lock, [&] { return stopping || syncPending || compactPending; });
-        // Saves that come while waiting share one sync.
-        if (syncPending && !stopping) wake.wait_for(lock, options.syncDelay, [&] { return stopping; });
+        // Saves that come while waiting share one sync. A compaction makes everything durable
+        // itself and does not wait: a run that always ended within the delay would never compact.
+        if (syncPending && !compactPending && !stopping)
+            wake.wait_for(lock, options.syncDelay, [&] { return stopping || compactPending; });
         bool doSync = syncPending;
         bool doCompact = compactPending;
         syncPending = compactPending = false;

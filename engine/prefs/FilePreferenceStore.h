@@ -12,8 +12,10 @@
 //    loses at most that much. fsync never runs on the caller's thread.
 //  - When the journal outgrows compactBytes the worker writes the newest record to a snapshot
 //    (temp file, fsync, rename, fsync of the folder) and then replaces the journal the same way
-//    with one holding that record. Both files then hold the state: one damaged file never
-//    loses it.
+//    with one holding that record. It does so at once, without the sync delay, and also when a
+//    store opens on a journal already past the limit: runs that end sooner than the delay must
+//    not leave an ever longer journal behind. Both files then hold the state: one damaged file
+//    never loses it.
 //  - Loading takes the valid record with the highest generation from either file. A bad
 //    record with nothing valid after it is a torn tail, normal after a crash: it is ignored and
 //    cut off by the next save; so are zeros before a valid record (pages a power cut never

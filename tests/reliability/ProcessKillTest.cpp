@@ -58,11 +58,17 @@ private:
     int out;
 };
 
+constexpr std::uint64_t GameCompactBytes = 2048;
+
 // The game as a player runs it: random moves on the game scene, a new game when one ends.
 [[noreturn]] void PlayForever(const fs::path& folder, int fd, std::uint64_t seed) {
     engine::Log storeLog;
     storeLog.echoToStderr = false;
-    auto* file = new engine::FilePreferenceStore(folder, &storeLog);  // never destroyed: killed
+    // The game's sync delay, with a journal limit low enough for the few saves of a round to cross
+    // it: compactions are due all the time while the kills come sooner than the delay.
+    engine::FilePreferenceStoreOptions options;
+    options.compactBytes = GameCompactBytes;
+    auto* file = new engine::FilePreferenceStore(folder, &storeLog, nullptr, options);  // never destroyed: killed
     auto* store = new ReportingStore(*file, fd);
     auto* game = new HeadlessGame(*store, seed);
     if (!game->Start("MainScene")) ::_exit(5);
@@ -196,7 +202,7 @@ void CheckStorage(const fs::path& folder, const Saved& floor, bool anySaved, lon
 // One round in eight kills the child while it loads the store and its scene, the others at a
 // random moment up to `longest` into its saving.
 template <class Child>
-void KillRounds(long rounds, std::chrono::microseconds longest, Child child, bool mirror) {
+void KillRounds(long rounds, std::chrono::microseconds longest, Child child, bool mirror, std::uintmax_t journalCap) {
     ScratchFolder scratch("karvo-kill");
     ASSERT_FALSE(scratch.path.empty());
     const fs::path folder = scratch.path / "store";
@@ -222,22 +228,30 @@ void KillRounds(long rounds, std::chrono::microseconds longest, Child child, boo
         CheckStorage(folder, floor, anySaved, round, mirror);
         if (::testing::Test::HasFatalFailure()) return;
     }
+    // Runs that end before the worker gets to compact must not leave an ever longer journal behind:
+    // every start reads all of it, and past the size a start reads the state would be set aside.
+    std::error_code ignored;
+    const auto journal = fs::file_size(folder / std::string(engine::FilePreferenceStore::JournalName), ignored);
+    EXPECT_LE(journal, journalCap);
     // Most rounds must die while saving, not while starting, or the test proves little.
     EXPECT_GT(withSaves, rounds / 2) << "only " << withSaves << " of " << rounds << " rounds got to save";
     EXPECT_GT(floor.cash, 0);
     std::cout << "[ killed    ] " << rounds << " times, " << inStartup << " while starting, " << withSaves
-              << " after saving; last reported coins " << floor.cash << ", high score " << floor.highScore << "\n";
+              << " after saving; last reported coins " << floor.cash << ", high score " << floor.highScore
+              << "; journal " << journal << " bytes\n";
 }
 
 TEST(ProcessKill, TheGameKilledWhilePlayingKeepsEveryReportedScoreAndCoin) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 60);
     KillRounds(rounds, 150ms,
-               [](const fs::path& folder, int fd, std::uint64_t seed) { PlayForever(folder, fd, seed); }, false);
+               [](const fs::path& folder, int fd, std::uint64_t seed) { PlayForever(folder, fd, seed); }, false,
+               4 * GameCompactBytes);
 }
 
 TEST(ProcessKill, TheStoreKilledWhileSavingAndCompactingKeepsEveryReportedSave) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 300);
-    KillRounds(rounds, 30ms, [](const fs::path& folder, int fd, std::uint64_t) { SaveForever(folder, fd); }, true);
+    KillRounds(rounds, 30ms, [](const fs::path& folder, int fd, std::uint64_t) { SaveForever(folder, fd); }, true,
+               64 * 1024);
 }
 
 }  // namespace
