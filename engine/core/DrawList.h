@@ -16,6 +16,7 @@ struct DrawRect {
     Rect rect;  // x, y of the top-left corner
     Color color;
     float radius = 0;
+    friend bool operator==(const DrawRect&, const DrawRect&) = default;
 };
 
 struct DrawText {
@@ -31,6 +32,7 @@ struct DrawText {
     bool bestFit = false;  // shrink to fit the rectangle
     bool wrap = false;
     bool smooth = true;    // bilinear filtering of the glyphs
+    friend bool operator==(const DrawText&, const DrawText&) = default;
 };
 
 using DrawCommand = std::variant<DrawRect, DrawText>;
@@ -38,6 +40,8 @@ using DrawCommand = std::variant<DrawRect, DrawText>;
 struct DrawList {
     std::vector<DrawCommand> commands;
     Color clear{0.98f, 0.96f, 0.92f, 1};
+    // The same picture: every command and the clear colour equal.
+    friend bool operator==(const DrawList&, const DrawList&) = default;
 };
 
 }  // namespace engine

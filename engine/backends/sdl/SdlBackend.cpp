@@ -225,6 +225,10 @@ struct SdlBackend::State {
     Vec2 screen{FallbackWidth, FallbackHeight}, windowSize{FallbackWidth, FallbackHeight};
     DrawList last;
     bool hasLast = false, drew = false, presentPending = false, redraw = true;
+    // The software renderer draws straight into the window's pixels, which stay as they were
+    // drawn: a frame repaints only what changed, while the size they were painted at holds.
+    bool keepsPixels = false;
+    Vec2 paintedSize;
     bool quit = false;
     bool mouseDown = false;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;
@@ -292,7 +296,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
         return nullptr;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(s->renderer, &info) == 0) s->rendererName = info.name;
+    if (SDL_GetRendererInfo(s->renderer, &info) == 0) {
+        s->rendererName = info.name;
+        s->keepsPixels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(s->window)), &mode) == 0 && mode.refresh_rate > 0)
         s->framePeriod = 1.0 / mode.refresh_rate;
@@ -345,13 +352,22 @@ Vec2 SdlBackend::ScreenSize() const {
 
 void SdlBackend::Draw(const DrawList& list) {
     State& s = *state;
-    if (!s.redraw && s.hasLast && SameDrawList(list, s.last)) {
+    if (s.keepsPixels && !s.redraw && s.hasLast && s.paintedSize == s.screen) {
+        const auto parts = Damage(s.last, list, static_cast<int>(s.screen.x), static_cast<int>(s.screen.y));
+        if (parts.empty()) {
+            s.drew = false;
+            return;
+        }
+        s.painter->Paint(list, parts);
+    } else if (!s.redraw && s.hasLast && list == s.last) {
         s.drew = false;
         return;
+    } else {
+        s.painter->Paint(list);
     }
-    s.painter->Paint(list);
     s.last = list;
     s.hasLast = true;
+    s.paintedSize = s.screen;
     s.drew = s.presentPending = true;
     s.redraw = false;
 }
@@ -387,17 +403,23 @@ bool SdlBackend::CaptureScreen(const std::filesystem::path& file, std::string& e
         return false;
     }
     s.painter->Paint(s.last);
+    std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
+    return ReadScreen(rgb, w, h, error) && WritePngRgb(file, rgb.data(), w, h, error);
+}
+
+bool SdlBackend::ReadScreen(std::vector<std::uint8_t>& rgb, int& w, int& h, std::string& error) {
+    State& s = *state;
     if (SDL_GetRendererOutputSize(s.renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
         error = std::string("the window has no size: ") + SDL_GetError();
         return false;
     }
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
     if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0) {
         error = std::string("the window's pixels can't be read: ") + SDL_GetError();
         return false;
     }
-    return WritePngRgb(file, rgb.data(), w, h, error);
+    return true;
 }
 
 bool SdlBackend::QuitRequested() const {

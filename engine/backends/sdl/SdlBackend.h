@@ -7,7 +7,9 @@
 // since the previous frame (at most 0.1). When the engine is not busy it first waits for an event
 // or the next due time; when busy it keeps the pace of the display even where presenting doesn't
 // wait for it. Draw skips a list equal to the one drawn last and Present then shows nothing new,
-// so an idle game costs next to no CPU. ScreenSize is the drawable size in pixels (HiDPI).
+// so an idle game costs next to no CPU. With the software renderer, whose pixels stay in the
+// window from one frame to the next, Draw paints again only the parts of the screen that changed
+// (a few board cells while tiles slide). ScreenSize is the drawable size in pixels (HiDPI).
 //
 // Input: arrow keys, Escape, Enter and Space as they go down (key repeat ignored); F11 and
 // Alt+Enter toggle fullscreen. Fingers, and the left mouse button as finger 0, become touches in
@@ -18,9 +20,11 @@
 // nothing for captures nobody asks for, and the same list always gives the same picture.
 //
 // The header carries no SDL type: the app and the game never see SDL.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Backend.h"
 #include "engine/core/FrameStats.h"
@@ -72,6 +76,8 @@ public:
     // Whether the last Draw drew (false: the list was unchanged).
     bool DrewLastFrame() const;
     const std::string& RendererName() const;
+    // The window's pixels as they are now, RGB rows top to bottom, without drawing anything.
+    bool ReadScreen(std::vector<std::uint8_t>& rgb, int& width, int& height, std::string& error);
     // SDL's id of the window, for events made up by tests.
     unsigned WindowId() const;
     SdlAudio& Sound();

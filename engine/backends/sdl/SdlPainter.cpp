@@ -13,29 +13,7 @@ Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-bool SameText(const DrawText& a, const DrawText& b) {
-    return a.rect == b.rect && a.text == b.text && a.fontSize == b.fontSize && a.minFontSize == b.minFontSize &&
-           a.color == b.color && a.hAlign == b.hAlign && a.vAlign == b.vAlign && a.bold == b.bold &&
-           a.italic == b.italic && a.rich == b.rich && a.bestFit == b.bestFit && a.wrap == b.wrap && a.smooth == b.smooth;
-}
-
-bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
-    if (a.index() != b.index()) return false;
-    if (auto* ra = std::get_if<DrawRect>(&a)) {
-        auto& rb = std::get<DrawRect>(b);
-        return ra->rect == rb.rect && ra->color == rb.color && ra->radius == rb.radius;
-    }
-    return SameText(std::get<DrawText>(a), std::get<DrawText>(b));
-}
-
 }  // namespace
-
-bool SameDrawList(const DrawList& a, const DrawList& b) {
-    if (!(a.clear == b.clear) || a.commands.size() != b.commands.size()) return false;
-    for (size_t i = 0; i < a.commands.size(); ++i)
-        if (!SameCommand(a.commands[i], b.commands[i])) return false;
-    return true;
-}
 
 SdlPainter::SdlPainter(SDL_Renderer* r, const SdlFonts& fonts) : renderer(r), texts(r, fonts) {
     SDL_RendererInfo info;
@@ -50,9 +28,29 @@ void SdlPainter::Paint(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, Channel(list.clear.r), Channel(list.clear.g), Channel(list.clear.b), 255);
     SDL_RenderClear(renderer);
+    PaintCommands(list, nullptr);
+    texts.EndFrame();
+}
+
+void SdlPainter::Paint(const DrawList& list, const std::vector<PixelRect>& parts) {
+    for (const PixelRect& part : parts) {
+        const SDL_Rect clip{part.x, part.y, part.width, part.height};
+        SDL_RenderSetClipRect(renderer, &clip);
+        // Clearing ignores the clip; a fill doesn't.
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, Channel(list.clear.r), Channel(list.clear.g), Channel(list.clear.b), 255);
+        SDL_RenderFillRect(renderer, &clip);
+        PaintCommands(list, &part);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    texts.EndFrame();
+}
+
+void SdlPainter::PaintCommands(const DrawList& list, const PixelRect* part) {
     // Geometry without a texture blends with the draw blend mode.
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     for (const auto& command : list.commands) {
+        if (part && !PaintedBounds(command).Intersects(*part)) continue;
         if (auto* rect = std::get_if<DrawRect>(&command)) {
             if (corners == Corners::Mesh) AddRect(*rect);
             else DrawSnapped(*rect);
@@ -62,7 +60,6 @@ void SdlPainter::Paint(const DrawList& list) {
         }
     }
     FlushRects();
-    texts.EndFrame();
 }
 
 void SdlPainter::AddRect(const DrawRect& d) {

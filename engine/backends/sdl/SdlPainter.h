@@ -5,7 +5,8 @@
 // on whole pixels crisp; runs of rectangles go to the renderer in one call. The software renderer
 // places triangle corners on half pixels only, which makes such a fringe ragged, so there the
 // rectangle is snapped to whole pixels and its corners are quarters of a smoothed disc texture.
-// Text goes through the text cache.
+// Text goes through the text cache. Where the target keeps its pixels between frames, only the
+// changed parts need painting: each is cleared and gets the commands that reach into it, clipped.
 #include <SDL.h>
 
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "engine/backends/sdl/SdlFonts.h"
 #include "engine/backends/sdl/SdlTextCache.h"
+#include "engine/core/DrawDamage.h"
 #include "engine/core/DrawList.h"
 
 namespace engine {
@@ -27,11 +29,13 @@ public:
     SdlPainter& operator=(const SdlPainter&) = delete;
 
     void Paint(const DrawList& list);
+    void Paint(const DrawList& list, const std::vector<PixelRect>& parts);
     SdlTextCache& Texts() { return texts; }
     Corners CornerStyle() const { return corners; }
     void SetCornerStyle(Corners style) { corners = style; }
 
 private:
+    void PaintCommands(const DrawList& list, const PixelRect* part);
     void AddRect(const DrawRect& rect);
     void FlushRects();
     void DrawSnapped(const DrawRect& rect);
@@ -44,9 +48,5 @@ private:
     std::vector<int> indices;
     std::map<int, SDL_Texture*> discs;  // white, by radius in pixels
 };
-
-// Whether two lists draw the same picture (every command and the clear colour equal): an
-// unchanged frame need not be drawn again.
-bool SameDrawList(const DrawList& a, const DrawList& b);
 
 }  // namespace engine
