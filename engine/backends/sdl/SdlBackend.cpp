@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/backends/sdl/GpuDevices.h"
 #include "engine/backends/sdl/SdlAudio.h"
 #include "engine/backends/sdl/SdlFonts.h"
 #include "engine/backends/sdl/SdlPainter.h"
@@ -267,6 +268,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // Without a GPU, GL would be drawn by the CPU after loading a whole GL stack; SDL's own
+    // software renderer starts in a fraction of the time and draws the game's shapes faster.
+    // Under X11 it hands its pixels over as they are (elsewhere they would go through GL anyway).
+    if (driver == "x11" && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasGpuDevice())
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     int w = config.width, h = config.height;
     if (w <= 0 || h <= 0) PortraitSize(w, h);
     s->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
