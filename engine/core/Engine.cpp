@@ -84,7 +84,13 @@ void Engine::LoadScene(int buildIndex) {
 
 bool Engine::BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots) {
     SceneBuilder builder(registry, file.string());
-    if (builder.BuildFile(file, roots)) return true;
+    std::string error;
+    const nlohmann::json* document = sceneDocuments.Get(file, error);
+    if (!document) {
+        log.Error(LoadError{file.string(), "", "", error}.ToString());
+        return false;
+    }
+    if (builder.Build(*document, roots)) return true;
     for (auto& e : builder.errors) log.Error(e.ToString());
     return false;
 }

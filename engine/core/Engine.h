@@ -34,6 +34,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/resources/DocumentCache.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -199,6 +200,7 @@ private:
     EngineConfig config;
     Log& log;
     Resources resources;
+    DocumentCache sceneDocuments;
     RoutineScheduler routines;
     Random random;
     Input input;

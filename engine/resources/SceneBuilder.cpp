@@ -28,14 +28,34 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
         error = "cannot open the file";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > MaxBytes) {
+            error = "the file is larger than the " + std::to_string(MaxBytes >> 20) + " MiB a scene or template may hold";
+            return false;
+        }
+    }
     // The parser keeps the last of two equal keys without a word; a key written twice is a mistake
     // in the file, so the keys of each open object are tracked, with the path that leads to it.
     using Event = nlohmann::json::parse_event_t;
     struct Open {
         bool isArray = false;
-        std::set<std::string> keys;
+        // Objects hold a handful of keys: a list searched in turn beats a tree of them, up to a
+        // point (a file can hold an object of any size).
+        std::vector<std::string> few;
+        std::set<std::string> many;
+        bool Add(const std::string& key) {
+            if (!many.empty()) return many.insert(key).second;
+            if (std::find(few.begin(), few.end(), key) != few.end()) return false;
+            few.push_back(key);
+            if (few.size() > 32) {
+                many.insert(few.begin(), few.end());
+                few.clear();
+            }
+            return true;
+        }
         std::string lastKey;
         size_t items = 0;
     };
@@ -49,14 +69,14 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
     };
     auto track = [&](int, Event event, nlohmann::json& parsed) {
         if (event == Event::object_start || event == Event::array_start) {
-            open.push_back({event == Event::array_start, {}, {}, 0});
+            open.push_back({event == Event::array_start, {}, {}, {}, 0});
         } else if (event == Event::object_end || event == Event::array_end) {
             if (!open.empty()) open.pop_back();
             if (!open.empty()) ++open.back().items;
         } else if (event == Event::key && !open.empty()) {
             Open& object = open.back();
-            object.lastKey = parsed.get<std::string>();
-            if (!object.keys.insert(object.lastKey).second && repeated.empty())
+            object.lastKey = parsed.get_ref<const std::string&>();
+            if (!object.Add(object.lastKey) && repeated.empty())
                 repeated = "the key \"" + object.lastKey + "\" appears twice in the object at " + pointer();
         } else if (event == Event::value && !open.empty()) {
             ++open.back().items;
@@ -64,7 +84,7 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
         return true;
     };
     try {
-        out = nlohmann::json::parse(text.str(), track);
+        out = nlohmann::json::parse(text, track);
     } catch (const nlohmann::json::parse_error& e) {
         error = std::string("not valid JSON: ") + e.what();
         return false;

@@ -1,0 +1,37 @@
+#pragma once
+// Scene files kept parsed for their next load: a new game loads the game scene again, and players
+// go back and forth between menu and game. Parsing is most of a load's time; building the objects
+// from a kept document is the rest. A file whose size or modification time changed is read again.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class DocumentCache {
+public:
+    explicit DocumentCache(size_t capacity = 2) : capacity(capacity) {}
+
+    // The parsed file, valid until the next call; nullptr with the reason when it can't be read
+    // or parsed (a failure is not kept: the next call tries again).
+    const nlohmann::json* Get(const std::filesystem::path& file, std::string& error);
+    size_t Size() const { return entries.size(); }
+
+private:
+    struct Entry {
+        std::filesystem::path file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        nlohmann::json document;
+        std::uint64_t lastUse = 0;
+    };
+    size_t capacity;
+    std::uint64_t uses = 0;
+    std::vector<Entry> entries;
+    nlohmann::json uncached;
+};
+
+}  // namespace engine
