@@ -159,11 +159,19 @@ std::vector<PixelRect> Damage(const DrawList& before, const DrawList& after, int
         }
     }
 
-    Region region(limits.maxRects);
+    std::vector<PixelRect> changed;
     for (size_t i = 0; i < n; ++i)
-        if (!keptA[i]) region.Add(Clip(PaintedBounds(a[start + i]), whole.width, whole.height));
+        if (!keptA[i]) changed.push_back(PaintedBounds(a[start + i]));
     for (size_t j = 0; j < m; ++j)
-        if (!keptB[j]) region.Add(Clip(PaintedBounds(b[start + j]), whole.width, whole.height));
+        if (!keptB[j]) changed.push_back(PaintedBounds(b[start + j]));
+    return CoverParts(changed, width, height, limits);
+}
+
+std::vector<PixelRect> CoverParts(const std::vector<PixelRect>& places, int width, int height,
+                                  const DamageLimits& limits) {
+    const PixelRect whole{0, 0, std::max(0, width), std::max(0, height)};
+    Region region(limits.maxRects);
+    for (const auto& place : places) region.Add(Clip(place, whole.width, whole.height));
     long long area = 0;
     for (const auto& r : region.rects) area += r.Area();
     if (region.rects.empty()) return {};

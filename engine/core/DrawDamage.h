@@ -40,6 +40,11 @@ PixelRect PaintedBounds(const DrawCommand& command);
 // Empty when both lists draw the same picture; the whole screen when the clear colour differs or
 // the damage is most of the screen; otherwise at most `maxRects` disjoint-or-overlapping
 // rectangles inside the screen that cover every changed pixel.
+// The same for any places on the screen: clipped to it, merged into at most `maxRects`, or the
+// whole screen when they cover most of it.
+std::vector<PixelRect> CoverParts(const std::vector<PixelRect>& places, int screenWidth, int screenHeight,
+                                  const DamageLimits& limits = {});
+
 std::vector<PixelRect> Damage(const DrawList& before, const DrawList& after, int screenWidth, int screenHeight,
                               const DamageLimits& limits = {});
 

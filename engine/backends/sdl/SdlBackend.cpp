@@ -230,6 +230,8 @@ struct SdlBackend::State {
     // drawn: a frame repaints only what changed, while the size they were painted at holds.
     bool keepsPixels = false;
     Vec2 paintedSize;
+    // Texts drawn scaled in the last frame, to be drawn sharp in the next.
+    std::vector<PixelRect> carried;
     bool quit = false;
     bool mouseDown = false;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;
@@ -328,7 +330,7 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     State& s = *state;
     s.stats.BeginFrame();
     if (s.fixedStep <= 0 && !s.firstFrame) {
-        if (!busy && !s.redraw) {
+        if (!busy && !s.redraw && s.carried.empty()) {
             s.WaitFor(std::isfinite(nextDueIn) ? nextDueIn : 1.0, input);
         } else if (busy) {
             // Where presenting doesn't wait for the display (no vsync, or an unchanged frame),
@@ -359,18 +361,24 @@ Vec2 SdlBackend::ScreenSize() const {
 void SdlBackend::Draw(const DrawList& list) {
     State& s = *state;
     if (s.keepsPixels && !s.redraw && s.hasLast && s.paintedSize == s.screen) {
-        const auto parts = Damage(s.last, list, static_cast<int>(s.screen.x), static_cast<int>(s.screen.y));
+        const int width = static_cast<int>(s.screen.x), height = static_cast<int>(s.screen.y);
+        auto parts = Damage(s.last, list, width, height);
+        if (!s.carried.empty()) {
+            parts.insert(parts.end(), s.carried.begin(), s.carried.end());
+            parts = CoverParts(parts, width, height);
+        }
         if (parts.empty()) {
             s.drew = false;
             return;
         }
         s.painter->Paint(list, parts);
-    } else if (!s.redraw && s.hasLast && list == s.last) {
+    } else if (!s.redraw && s.hasLast && list == s.last && s.carried.empty()) {
         s.drew = false;
         return;
     } else {
         s.painter->Paint(list);
     }
+    s.carried = s.painter->Texts().TakeScaledPlaces();
     s.last = list;
     s.hasLast = true;
     s.paintedSize = s.screen;
@@ -412,6 +420,10 @@ bool SdlBackend::CaptureScreen(const std::filesystem::path& file, std::string& e
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
     return ReadScreen(rgb, w, h, error) && WritePngRgb(file, rgb.data(), w, h, error);
+}
+
+const std::vector<PixelRect>& SdlBackend::PlacesToPaintAgain() const {
+    return state->carried;
 }
 
 bool SdlBackend::ReadScreen(std::vector<std::uint8_t>& rgb, int& w, int& h, std::string& error) {

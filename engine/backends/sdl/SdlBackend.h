@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/core/Backend.h"
+#include "engine/core/DrawDamage.h"
 #include "engine/core/FrameStats.h"
 #include "engine/core/Log.h"
 
@@ -76,6 +77,9 @@ public:
     // Whether the last Draw drew (false: the list was unchanged).
     bool DrewLastFrame() const;
     const std::string& RendererName() const;
+    // Where the last frame drew texts scaled while their size changed: painted again, sharp, in
+    // the next frame even if nothing else changes.
+    const std::vector<PixelRect>& PlacesToPaintAgain() const;
     // The window's pixels as they are now, RGB rows top to bottom, without drawing anything.
     bool ReadScreen(std::vector<std::uint8_t>& rgb, int& width, int& height, std::string& error);
     // SDL's id of the window, for events made up by tests.

@@ -35,7 +35,7 @@ public:
     void SetCornerStyle(Corners style) { corners = style; }
 
 private:
-    void PaintCommands(const DrawList& list, const PixelRect* part);
+    void PaintCommands(const DrawList& list, const PixelRect* part, size_t first);
     void AddRect(const DrawRect& rect);
     void FlushRects();
     void DrawSnapped(const DrawRect& rect);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
 namespace {
 // About five seconds at 60 Hz of drawn frames; an idle screen draws none, so nothing expires then.
 constexpr std::uint64_t KeepFrames = 300;
+// A texture drawn larger than this blurs its glyphs visibly even for a moment.
+constexpr float MaxStandInScale = 1.25f;
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -41,6 +44,18 @@ std::string SdlTextCache::Key(const DrawText& t) {
     std::string key;
     key.reserve(t.text.size() + 48);
     key += px(t.fontSize) + ',' + px(t.minFontSize) + ',' + px(t.rect.width) + ',' + px(t.rect.height) + ',';
+    key += static_cast<char>('0' + (t.bold ? 1 : 0) + (t.italic ? 2 : 0) + (t.rich ? 4 : 0));
+    key += static_cast<char>('0' + (t.bestFit ? 1 : 0) + (t.wrap ? 2 : 0) + 4 * static_cast<int>(t.hAlign));
+    key += '|';
+    key += t.text;
+    return key;
+}
+
+std::string SdlTextCache::ShapeKey(const DrawText& t) {
+    auto share = [&](float v) { return std::to_string(std::lround(v / t.fontSize * 256)); };
+    std::string key;
+    key.reserve(t.text.size() + 24);
+    key += share(t.minFontSize) + ',' + share(t.rect.width) + ',' + share(t.rect.height) + ',';
     key += static_cast<char>('0' + (t.bold ? 1 : 0) + (t.italic ? 2 : 0) + (t.rich ? 4 : 0));
     key += static_cast<char>('0' + (t.bestFit ? 1 : 0) + (t.wrap ? 2 : 0) + 4 * static_cast<int>(t.hAlign));
     key += '|';
@@ -96,25 +111,36 @@ void SdlTextCache::Draw(const DrawText& t) {
     if (t.fontSize < 1) return;
     auto key = Key(t);
     auto it = entries.find(key);
-    if (it == entries.end()) it = entries.emplace(std::move(key), Build(t)).first;
+    if (it == entries.end()) {
+        const std::string shape = ShapeKey(t);
+        if (DrawScaledStandIn(t, key, shape)) return;
+        it = entries.emplace(std::move(key), Build(t)).first;
+        it->second.fontSize = t.fontSize;
+        if (it->second.texture && it->second.block.fits) {
+            auto [largest, added] = largestOfShape.try_emplace(shape, it->first);
+            if (!added) {
+                auto known = entries.find(largest->second);
+                if (known == entries.end() || known->second.fontSize < t.fontSize) largest->second = it->first;
+            }
+        }
+    }
     Entry& entry = it->second;
     entry.lastFrame = frame;
     lastBlock = entry.block;
     if (!entry.texture) return;
+    if (entry.block.fits) {
+        Place(t, entry, 1);
+        return;
+    }
     const TextBlock& block = entry.block;
     float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
     float y = t.rect.y;
     if (t.vAlign == VAlign::Middle) y += (t.rect.height - static_cast<float>(block.height)) / 2;
     else if (t.vAlign == VAlign::Bottom) y += t.rect.height - static_cast<float>(block.height);
-    // Whole pixels keep the glyphs as sharp as they were rendered.
     SDL_Rect to{static_cast<int>(std::lround(x)) - entry.padX, static_cast<int>(std::lround(y)), entry.width, entry.height};
     SDL_SetTextureColorMod(entry.texture, Channel(t.color.r), Channel(t.color.g), Channel(t.color.b));
     SDL_SetTextureAlphaMod(entry.texture, Channel(t.color.a));
     SDL_SetTextureScaleMode(entry.texture, t.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    if (block.fits) {
-        SDL_RenderCopy(renderer, entry.texture, nullptr, &to);
-        return;
-    }
     // Cut to the box only when the text could not be made to fit it.
     SDL_Rect clip{static_cast<int>(std::floor(t.rect.x)), static_cast<int>(std::floor(t.rect.y)),
                   static_cast<int>(std::ceil(t.rect.width)), static_cast<int>(std::ceil(t.rect.height))};
@@ -124,14 +150,64 @@ void SdlTextCache::Draw(const DrawText& t) {
     SDL_RenderCopy(renderer, entry.texture, &from, &visible);
 }
 
+bool SdlTextCache::DrawScaledStandIn(const DrawText& t, const std::string& key, const std::string& shape) {
+    // Asked for again right after being drawn scaled: its size has settled.
+    if (lastStandIns.contains(key)) return false;
+    auto largest = largestOfShape.find(shape);
+    if (largest == largestOfShape.end()) return false;
+    auto it = entries.find(largest->second);
+    if (it == entries.end()) {
+        largestOfShape.erase(largest);
+        return false;
+    }
+    Entry& entry = it->second;
+    const float scale = t.fontSize / entry.fontSize;
+    if (!entry.texture || !(scale <= MaxStandInScale)) return false;
+    entry.lastFrame = frame;
+    Place(t, entry, scale);
+    standIns.insert(key);
+    scaledPlaces.push_back(PaintedBounds(DrawCommand(t)));
+    ++scaled;
+    return true;
+}
+
+void SdlTextCache::Place(const DrawText& t, const Entry& entry, float scale) {
+    const TextBlock& block = entry.block;
+    const float width = static_cast<float>(block.width) * scale, height = static_cast<float>(block.height) * scale;
+    float x = t.rect.x + (t.rect.width - width) * AlignFactor(t.hAlign);
+    float y = t.rect.y;
+    if (t.vAlign == VAlign::Middle) y += (t.rect.height - height) / 2;
+    else if (t.vAlign == VAlign::Bottom) y += t.rect.height - height;
+    SDL_SetTextureColorMod(entry.texture, Channel(t.color.r), Channel(t.color.g), Channel(t.color.b));
+    SDL_SetTextureAlphaMod(entry.texture, Channel(t.color.a));
+    if (scale == 1) {
+        // Whole pixels keep the glyphs as sharp as they were rendered.
+        SDL_SetTextureScaleMode(entry.texture, t.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_Rect to{static_cast<int>(std::lround(x)) - entry.padX, static_cast<int>(std::lround(y)), entry.width, entry.height};
+        SDL_RenderCopy(renderer, entry.texture, nullptr, &to);
+        return;
+    }
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    const SDL_FRect to{x - static_cast<float>(entry.padX) * scale, y, static_cast<float>(entry.width) * scale,
+                       static_cast<float>(entry.height) * scale};
+    SDL_RenderCopyF(renderer, entry.texture, nullptr, &to);
+}
+
+std::vector<PixelRect> SdlTextCache::TakeScaledPlaces() {
+    return std::exchange(scaledPlaces, {});
+}
+
 void SdlTextCache::EndFrame() {
     ++frame;
+    lastStandIns = std::move(standIns);
+    standIns.clear();
     if (frame % 60 != 0) return;
     std::erase_if(entries, [&](auto& item) {
         if (item.second.lastFrame + KeepFrames >= frame) return false;
         if (item.second.texture) SDL_DestroyTexture(item.second.texture);
         return true;
     });
+    std::erase_if(largestOfShape, [&](auto& item) { return !entries.contains(item.second); });
 }
 
 }  // namespace engine

@@ -3,7 +3,11 @@
 // merge and appear, labels count up and panels open over everything.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "engine/backends/sdl/SdlPainter.h"
+#include "engine/backends/sdl/SdlTextCache.h"
 #include "engine/backends/sdl/SdlTestSupport.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
@@ -12,6 +16,19 @@ namespace engine {
 namespace {
 
 using sdltest::Game;
+
+// The first pixel where two pictures differ outside `skip`, or nothing.
+std::optional<std::pair<int, int>> FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                                                   int width, const std::vector<PixelRect>& skip = {}) {
+    for (size_t i = 0; i < a.size() && i < b.size(); i += 3) {
+        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+        const int x = static_cast<int>(i / 3) % width, y = static_cast<int>(i / 3) / width;
+        bool skipped = false;
+        for (const auto& r : skip) skipped |= x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        if (!skipped) return std::make_pair(x, y);
+    }
+    return std::nullopt;
+}
 
 TEST(SdlRepaint, PaintingOnlyTheChangedPartsShowsEveryFrameAsAWholePaintingWould) {
     Game game(270, 480, {});
@@ -25,6 +42,12 @@ TEST(SdlRepaint, PaintingOnlyTheChangedPartsShowsEveryFrameAsAWholePaintingWould
     std::vector<std::uint8_t> painted, whole;
     int w = 0, h = 0;
     std::string error;
+    SdlTextCache& texts = game.backend->TextCache();
+    const auto scaledBefore = texts.DrawnScaled();
+    auto paintWhole = [&] {
+        game.backend->Painter().Paint(game.engine->LastDrawList());
+        ASSERT_TRUE(game.backend->ReadScreen(whole, w, h, error)) << error;
+    };
     for (int frame = 0; frame < 360; ++frame) {
         if (frame % 10 == 0) game.engine->QueueKey(keys[(frame / 10) % 4]);
         if (auto* manager = game::GameManager::Instance) {
@@ -34,21 +57,71 @@ TEST(SdlRepaint, PaintingOnlyTheChangedPartsShowsEveryFrameAsAWholePaintingWould
         game.engine->RunFrame();
         if (!game.backend->DrewLastFrame()) continue;
         ASSERT_TRUE(game.backend->ReadScreen(painted, w, h, error)) << error;
-        game.backend->Painter().Paint(game.engine->LastDrawList());
-        ASSERT_TRUE(game.backend->ReadScreen(whole, w, h, error)) << error;
+        // Texts still changing size are drawn scaled there; the next frame paints them sharp.
+        const std::vector<PixelRect> scaled = game.backend->PlacesToPaintAgain();
+        paintWhole();
         ++compared;
-        if (painted == whole) continue;
-        int x = 0, y = 0;
-        for (size_t i = 0; i < painted.size(); ++i)
-            if (painted[i] != whole[i]) {
-                x = static_cast<int>(i / 3) % w;
-                y = static_cast<int>(i / 3) / w;
-                break;
-            }
-        FAIL() << "frame " << frame << ": pixel " << x << "," << y << " differs from a whole painting";
+        if (auto at = FirstDifference(painted, whole, w, scaled))
+            FAIL() << "frame " << frame << ": pixel " << at->first << "," << at->second << " differs from a whole painting";
     }
-    // Moves and their animations drew most of those frames.
+    // Moves and their animations drew most of those frames, with tiles growing from nothing.
     EXPECT_GT(compared, 150);
+    EXPECT_GT(texts.DrawnScaled(), scaledBefore);
+
+    // Played on with nothing painted whole in between: once all is still, the texts last drawn
+    // scaled have been painted again, and all of it is sharp.
+    for (int frame = 0; frame < 60; ++frame) {
+        if (frame % 6 == 0) game.engine->QueueKey(keys[(frame / 6) % 4]);
+        game.engine->RunFrame();
+    }
+    for (int i = 0; i < 30; ++i) game.engine->RunFrame();
+    EXPECT_TRUE(game.backend->PlacesToPaintAgain().empty());
+    ASSERT_TRUE(game.backend->ReadScreen(painted, w, h, error)) << error;
+    paintWhole();
+    if (auto at = FirstDifference(painted, whole, w))
+        FAIL() << "at rest, pixel " << at->first << "," << at->second << " differs from a whole painting";
+}
+
+
+TEST(SdlRepaint, ATextLeftAtANewSizeIsDrawnSharpInTheNextFrame) {
+    Game game(300, 200, {});
+    ASSERT_TRUE(game.backend) << game.error;
+    SdlBackend& backend = *game.backend;
+    DrawList list;
+    DrawText caption;
+    caption.rect = {20, 40, 200, 60};
+    caption.text = "2048";
+    caption.fontSize = 40;
+    caption.minFontSize = 20;
+    caption.bestFit = true;
+    caption.color = {0, 0, 0, 1};
+    list.commands.push_back(caption);
+    backend.Draw(list);
+    const auto built = backend.TextCache().TexturesBuilt();
+
+    // Shrunk with its box, as an animation leaves it.
+    auto& shrunk = std::get<DrawText>(list.commands[0]);
+    shrunk.rect = {20, 40, 180, 54};
+    shrunk.fontSize = 36;
+    shrunk.minFontSize = 18;
+    backend.Draw(list);
+    EXPECT_EQ(backend.TextCache().TexturesBuilt(), built) << "drawn from the larger texture, scaled";
+    ASSERT_FALSE(backend.PlacesToPaintAgain().empty());
+
+    backend.Draw(list);
+    EXPECT_TRUE(backend.DrewLastFrame()) << "the same list, drawn again for the scaled text";
+    EXPECT_EQ(backend.TextCache().TexturesBuilt(), built + 1);
+    EXPECT_TRUE(backend.PlacesToPaintAgain().empty());
+    std::vector<std::uint8_t> painted, whole;
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(backend.ReadScreen(painted, w, h, error)) << error;
+    backend.Painter().Paint(list);
+    ASSERT_TRUE(backend.ReadScreen(whole, w, h, error)) << error;
+    if (auto at = FirstDifference(painted, whole, w))
+        FAIL() << "pixel " << at->first << "," << at->second << " differs from a whole painting";
+    backend.Draw(list);
+    EXPECT_FALSE(backend.DrewLastFrame()) << "then nothing is left to draw";
 }
 
 }  // namespace
