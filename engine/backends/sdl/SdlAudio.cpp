@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <utility>
 
 #include "engine/resources/Resources.h"
 
@@ -19,33 +21,76 @@ SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std
         log.Info("sound is off (--mute): the game runs silent");
         return;
     }
+    searching = true;
+    try {
+        search = std::thread([this] {
+            Search();
+            SDL_TLSCleanup();  // SDL frees its per-thread data (the error text) only on threads of its own
+        });
+    } catch (const std::system_error&) {
+        Search();  // no thread to spare: the search runs here
+    }
+}
+
+// Runs on the search's thread: SDL's audio start-up and nothing else of SDL. SDL keeps its error
+// text per thread, so it is read here.
+void SdlAudio::Search() {
+    Found f;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log.Info(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
-        return;
+    } else {
+        f.subsystem = true;
+        if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+            log.Info(std::string("this build can't decode .ogg sounds (") + Mix_GetError() + "); .wav sounds still play");
+        // The shipped clips are 22 050 Hz mono: mixed as they are, SDL converting only the mixed
+        // stream for the device, they stay in memory as they are. Resampled to the device's rate and
+        // channels each one took four to eight times that (the two music loops alone over 10 MiB).
+        // 512 frames keep the latency of 1024 at 44 100 Hz.
+        if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
+            log.Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
+            // A started audio subsystem keeps a thread looking for devices ten times a second.
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            f.subsystem = false;
+        } else {
+            f.open = true;
+            f.channels = Mix_AllocateChannels(FirstChannels);
+            // SDL_mixer keeps its device id to itself; it is the one device of ours that plays.
+            for (unsigned id = 1; id < 64 && !f.device; ++id)
+                if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) f.device = id;
+        }
     }
-    subsystem = true;
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-        log.Info(std::string("this build can't decode .ogg sounds (") + Mix_GetError() + "); .wav sounds still play");
-    // The shipped clips are 22 050 Hz mono: mixed as they are, SDL converting only the mixed
-    // stream for the device, they stay in memory as they are. Resampled to the device's rate and
-    // channels each one took four to eight times that (the two music loops alone over 10 MiB).
-    // 512 frames keep the latency of 1024 at 44 100 Hz.
-    if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
-        log.Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
-        // A started audio subsystem keeps a thread looking for devices ten times a second.
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem = false;
-        return;
-    }
-    open = true;
-    owner.assign(static_cast<size_t>(Mix_AllocateChannels(FirstChannels)), -1);
-    // SDL_mixer keeps its device id to itself; it is the one device of ours that plays.
-    for (unsigned id = 1; id < 64 && !device; ++id)
-        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) device = id;
+    found = f;
+    searched.store(true, std::memory_order_release);
+    searched.notify_all();
+}
+
+void SdlAudio::TakeFound() {
+    if (search.joinable()) search.join();
+    searching = false;
+    subsystem = found.subsystem;
+    open = found.open;
+    device = found.device;
+    owner.assign(static_cast<size_t>(found.channels), -1);
+}
+
+void SdlAudio::Settle() {
+    if (!searching || !searched.load(std::memory_order_acquire)) return;
+    TakeFound();
+    auto loops = std::move(waitingLoops);
+    waitingLoops.clear();
+    if (open)
+        for (auto& [channel, loop] : loops) Play(channel, loop.clip, true, loop.volume);
+}
+
+bool SdlAudio::HasDevice() {
+    if (searching) searched.wait(false, std::memory_order_acquire);
+    Settle();
+    return open;
 }
 
 SdlAudio::~SdlAudio() {
+    if (searching) TakeFound();
     if (open) {
         Mix_HaltChannel(-1);
         for (auto& [name, chunk] : clips) Mix_FreeChunk(chunk);
@@ -108,11 +153,13 @@ void SdlAudio::Resume() {
 }
 
 void SdlAudio::Play(int channel, const std::string& clip, bool loop, float volume) {
+    Settle();
     silentLoops.erase(channel);
     Mix_Chunk* chunk = open ? Clip(clip) : nullptr;
     if (!chunk) {
         Stop(channel);
         if (loop) silentLoops.insert(channel);
+        if (loop && searching) waitingLoops[channel] = {clip, volume};
         return;
     }
     const int m = MixerChannelFor(channel);
@@ -123,10 +170,14 @@ void SdlAudio::Play(int channel, const std::string& clip, bool loop, float volum
 }
 
 void SdlAudio::Stop(int channel) {
+    Settle();
     silentLoops.erase(channel);
+    waitingLoops.erase(channel);
     if (auto it = mixerOf.find(channel); it != mixerOf.end() && open) Mix_HaltChannel(it->second);
 }
 
+// Takes nothing from the search: until it is taken, a kept loop counts as playing, as it will once
+// started, and a single clip as finished, as it was dropped.
 bool SdlAudio::IsPlaying(int channel) const {
     if (silentLoops.contains(channel)) return true;
     auto it = mixerOf.find(channel);
@@ -134,6 +185,7 @@ bool SdlAudio::IsPlaying(int channel) const {
 }
 
 void SdlAudio::Idle() {
+    Settle();
     if (!open || paused || !device || Mix_Playing(-1) != 0) return;
     SDL_PauseAudioDevice(device, 1);
     paused = true;

@@ -331,7 +331,10 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     s.stats.BeginFrame();
     if (s.fixedStep <= 0 && !s.firstFrame) {
         if (!busy && !s.redraw && s.carried.empty()) {
-            s.WaitFor(std::isfinite(nextDueIn) ? nextDueIn : 1.0, input);
+            double wait = std::isfinite(nextDueIn) ? nextDueIn : 1.0;
+            // Music asked for while the sound device is sought starts on the frame after it opens.
+            if (s.audio->Searching()) wait = std::min(wait, 0.05);
+            s.WaitFor(wait, input);
         } else if (busy) {
             // Where presenting doesn't wait for the display (no vsync, or an unchanged frame),
             // a busy game would otherwise spin.

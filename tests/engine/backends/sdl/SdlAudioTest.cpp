@@ -1,14 +1,21 @@
 #include "engine/backends/sdl/SdlAudio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/backends/sdl/SdlTestSupport.h"
@@ -41,6 +48,70 @@ void WriteWav(const fs::path& file, double seconds) {
     for (std::uint32_t i = 0; i < samples; ++i)
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / rate))));
 }
+
+// A device whose search is held until Open(): SDL's disk driver writes the mixed sound into a
+// named pipe, and opening a pipe for writing waits for its reader. What comes out is listened to.
+// A search that blocked the caller is let go after a while, so such a fault fails instead of hanging.
+class HeldDevice {
+public:
+    HeldDevice(const fs::path& dir, Log& log) : pipe(dir / "device") {
+        made = ::mkfifo(pipe.c_str(), 0600) == 0;
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", pipe.c_str(), 1);
+        reader = std::thread([this] { Listen(); });
+        audio.emplace(dir, false, log);
+    }
+    ~HeldDevice() {
+        Open();
+        audio.reset();
+        // Lets the reader go if the device never opened.
+        while (!listened) {
+            if (int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(1ms);
+        }
+        reader.join();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        opened = true;
+        openNow.notify_all();
+    }
+    bool Made() const { return made; }
+    // What the device has written so far.
+    long Bytes() const { return bytes; }
+    bool Heard() const { return sounding > 0; }
+
+    std::optional<SdlAudio> audio;
+
+private:
+    void Listen() {
+        {
+            std::unique_lock lock(mutex);
+            openNow.wait_for(lock, 10s, [&] { return opened; });
+        }
+        if (const int fd = ::open(pipe.c_str(), O_RDONLY); fd >= 0) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                bytes += n;
+                // 16-bit silence is all zero bytes.
+                for (ssize_t i = 0; i < n; ++i) sounding += buffer[i] != 0;
+            }
+            ::close(fd);
+        }
+        listened = true;
+    }
+
+    fs::path pipe;
+    bool made = false;
+    std::mutex mutex;
+    std::condition_variable openNow;
+    bool opened = false;
+    std::thread reader;
+    std::atomic<long> bytes{0}, sounding{0};
+    std::atomic<bool> listened{false};
+};
 
 class SdlAudioTest : public ::testing::Test {
 protected:
@@ -124,6 +195,66 @@ TEST_F(SdlAudioTest, AMissingOrBrokenClipIsLoggedOnceAndPlaysNothing) {
     EXPECT_TRUE(audio.IsPlaying(4));
 }
 
+TEST_F(SdlAudioTest, LoopsAskedForWhileTheDeviceIsSoughtStartWhenItOpens) {
+    HeldDevice held(dir, log);
+    ASSERT_TRUE(held.Made());
+    SdlAudio& audio = *held.audio;
+    audio.Play(1, "beep", true, 1);
+    audio.Play(2, "beep", false, 1);
+    audio.Play(3, "beep", false, 1);
+    audio.Play(3, "beep", true, 1);
+    for (int frame = 0; frame < 3; ++frame) audio.Idle();
+    EXPECT_TRUE(audio.IsPlaying(1)) << "a loop plays until stopped, with a device or without";
+    EXPECT_FALSE(audio.IsPlaying(2)) << "a single clip is dropped";
+    EXPECT_TRUE(audio.IsPlaying(3)) << "the last clip asked for counts";
+    EXPECT_EQ(audio.MixerChannels(), 0) << "no device taken yet";
+
+    held.Open();
+    EXPECT_TRUE(WaitUntil([&] {
+        audio.Idle();
+        return held.Heard();
+    })) << "the loops asked for sound once the device opens";
+    EXPECT_TRUE(audio.IsPlaying(1));
+    EXPECT_FALSE(audio.IsPlaying(2));
+    EXPECT_TRUE(audio.IsPlaying(3));
+    audio.Idle();
+    EXPECT_FALSE(audio.DevicePaused());
+    audio.Stop(1);
+    audio.Stop(3);
+    EXPECT_FALSE(audio.IsPlaying(1));
+    audio.Idle();
+    EXPECT_TRUE(audio.DevicePaused()) << "the loops really stopped";
+    EXPECT_EQ(Errors(""), 0);
+}
+
+TEST_F(SdlAudioTest, ClipsStoppedOrSingleWhileTheDeviceIsSoughtNeverSound) {
+    HeldDevice held(dir, log);
+    ASSERT_TRUE(held.Made());
+    SdlAudio& audio = *held.audio;
+    audio.Play(1, "beep", true, 1);
+    audio.Idle();
+    audio.Stop(1);
+    audio.Play(2, "beep", false, 1);
+    audio.Play(3, "beep", true, 1);
+    audio.Play(3, "beep", false, 1);
+    EXPECT_FALSE(audio.IsPlaying(1));
+
+    held.Open();
+    ASSERT_TRUE(WaitUntil([&] {
+        audio.Idle();
+        return audio.MixerChannels() > 0;
+    })) << "the device is taken";
+    // A clip started when the device was taken would sound within this.
+    const long taken = held.Bytes();
+    ASSERT_TRUE(WaitUntil([&] {
+        audio.Idle();
+        return held.Bytes() > taken + 16384;
+    }));
+    EXPECT_FALSE(held.Heard());
+    for (int c = 1; c <= 3; ++c) EXPECT_FALSE(audio.IsPlaying(c)) << c;
+    EXPECT_TRUE(audio.DevicePaused());
+}
+
 TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
     struct Case {
         const char* what;
@@ -138,7 +269,10 @@ TEST_F(SdlAudioTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
         silentLog.echoToStderr = false;
         {
             SdlAudio audio(dir, c.mute, silentLog);
+            audio.Play(4, "beep", true, 1);
             EXPECT_FALSE(audio.HasDevice()) << c.what;
+            audio.Idle();
+            EXPECT_TRUE(audio.IsPlaying(4)) << c.what << ": a loop asked for before the search ended";
             audio.Play(1, "beep", true, 1);
             audio.Play(2, "beep", false, 1);
             audio.Play(3, "nothing-here", true, 1);
