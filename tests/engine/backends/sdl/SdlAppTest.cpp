@@ -38,9 +38,10 @@ protected:
         return text.str();
     }
     // `env` goes before the program: variables to set (A=b) or to drop (-u A).
-    Outcome Run(const std::string& env, const std::string& args, const std::string& input) {
+    Outcome Run(const std::string& env, const std::string& args, const std::string& input,
+                const std::string& binary = KARVO_APP_BINARY) {
         std::ofstream(dir / "in") << input;
-        const std::string command = "env " + env + " '" + KARVO_APP_BINARY + "' --prefs-dir '" + (dir / "prefs").string() +
+        const std::string command = "env " + env + " '" + binary + "' --prefs-dir '" + (dir / "prefs").string() +
                                     "' " + args + " < '" + (dir / "in").string() + "' > '" + (dir / "out").string() +
                                     "' 2> '" + (dir / "err").string() + "'";
         const int raw = std::system(command.c_str());
@@ -55,6 +56,24 @@ TEST_F(SdlApp, WithNoDisplayTheGameSaysHowToRunItAndStops) {
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("no display"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("--drive"), std::string::npos) << o.err;
+}
+
+TEST_F(SdlApp, WithoutItsWindowModuleTheGameStillDrivesHeadlessAndSaysWhyThereIsNoWindow) {
+    // The executable alone, as if the module next to it had been lost.
+    const fs::path alone = dir / "bin" / "karvo2048";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(KARVO_APP_BINARY, alone);
+    const std::string assets = "--assets '" + std::string(KARVO_ASSETS_DIR) + "' ";
+    const Outcome headless = Run("", assets + "--drive", "scene\nquit\n", alone.string());
+    EXPECT_EQ(headless.status, 0) << headless.err;
+    EXPECT_NE(headless.out.find(R"("name":"MainMenu")"), std::string::npos) << headless.out;
+
+    const Outcome window = Run("SDL_VIDEODRIVER=offscreen", assets + "--drive --window", "quit\n", alone.string());
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.err.find("the window module " + (alone.parent_path() / "karvo2048-window.so").string()),
+              std::string::npos)
+        << window.err;
+    EXPECT_NE(window.err.find("--drive"), std::string::npos) << window.err;
 }
 
 TEST_F(SdlApp, ADrivenWindowTakesScreenshotsAndReportsFrameFigures) {
