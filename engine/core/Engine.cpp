@@ -142,6 +142,7 @@ void Engine::UnloadScene() {
 }
 
 void Engine::MakeLive(GameObject& root) {
+    TreeChanged();
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.engine = this;
         o.live = true;
@@ -216,6 +217,7 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
         if (it->get() == root) {
             persistentRoots.push_back(std::move(*it));
             sceneRoots.erase(it);
+            TreeChanged();
             return;
         }
 }
@@ -280,6 +282,7 @@ void Engine::DestroyPending() {
 }
 
 void Engine::DestroyNow(GameObject& object) {
+    TreeChanged();
     std::set<const GameObject*> tree;
     CollectTree(object, tree);
     std::function<void(GameObject&)> finish = [&](GameObject& o) {
@@ -298,6 +301,8 @@ void Engine::DestroyNow(GameObject& object) {
     // After the OnDestroy calls: they may have asked for the end of objects of this tree.
     std::erase_if(destroyQueue, [&](const PendingDestroy& p) { return tree.contains(p.object); });
     std::erase_if(presses, [&](const PressState& p) { return p.control && tree.contains(&p.control->gameObject()); });
+    // Again after the OnDestroy calls, which may have looked things up in this tree.
+    TreeChanged();
     if (object.parent) {
         object.parent->DetachChild(&object);
         return;
@@ -342,7 +347,33 @@ Component* Engine::FindActive(const std::function<bool(Component&)>& match) cons
 Component* Engine::FindComponentByTypeName(std::string_view typeName) const {
     const TypeInfo* type = registry.Find(typeName);
     if (!type) return nullptr;
-    return FindActive([type](Component& c) { return type->isInstance(c); });
+    const FoundKey key{nullptr, type};
+    if (void* known = nullptr; Remembered(key, known)) return static_cast<Component*>(known);
+    Component* match = FindActive([type](Component& c) { return type->isInstance(c); });
+    Remember(key, match);
+    return match;
+}
+
+bool Engine::Remembered(const FoundKey& key, void*& out) const {
+    if (foundVersion != treeVersion) {
+        found.clear();
+        foundVersion = treeVersion;
+        return false;
+    }
+    for (const auto& [k, v] : found)
+        if (k == key) {
+            out = v;
+            return true;
+        }
+    return false;
+}
+
+void Engine::Remember(const FoundKey& key, void* match) const {
+    if (foundVersion != treeVersion) {
+        found.clear();
+        foundVersion = treeVersion;
+    }
+    found.emplace_back(key, match);
 }
 
 void Engine::CollectComponents(std::vector<Component*>& out, bool onlyActive) const {

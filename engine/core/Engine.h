@@ -111,10 +111,16 @@ public:
     // `delay` seconds of game clock have passed.
     void Destroy(GameObject& object, double delay = 0);
 
-    // The first component of type T on an object active in the hierarchy, or nullptr.
+    // The first component of type T on an object active in the hierarchy, or nullptr. The game
+    // asks for the same few types several times per merge: an answer holds until the live tree
+    // changes (an object added, destroyed, moved or switched on or off, a component added).
     template <class T>
     T* FindObjectOfType() const {
-        return dynamic_cast<T*>(FindActive([](Component& c) { return IsA<T>(c); }));
+        const auto key = FoundKey{&typeid(T), nullptr};
+        if (void* known = nullptr; Remembered(key, known)) return static_cast<T*>(known);
+        T* found = dynamic_cast<T*>(FindActive([](Component& c) { return IsA<T>(c); }));
+        Remember(key, found);
+        return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
@@ -146,6 +152,8 @@ public:
     // The first live component on an active object, in the order VisitActive meets them, that
     // `match` accepts; the walk stops there.
     Component* FindActive(const std::function<bool(Component&)>& match) const;
+    // Called whenever the live tree changes: what was found in it may no longer be the answer.
+    void TreeChanged() { ++treeVersion; }
 
     // Frames.
     void RunFrame();
@@ -235,6 +243,19 @@ private:
         Component* control;
     };
     std::vector<PressState> presses;
+
+    // Answers of the find calls since the tree last changed, by the C++ type or the scene-data
+    // type asked for.
+    struct FoundKey {
+        const std::type_info* type;
+        const TypeInfo* dataType;
+        friend bool operator==(const FoundKey&, const FoundKey&) = default;
+    };
+    bool Remembered(const FoundKey& key, void*& found) const;
+    void Remember(const FoundKey& key, void* found) const;
+    std::uint64_t treeVersion = 0;
+    mutable std::uint64_t foundVersion = 0;
+    mutable std::vector<std::pair<FoundKey, void*>> found;
 };
 
 }  // namespace engine

@@ -31,6 +31,7 @@ void GameObject::SetActive(bool value) {
     if (value == activeSelf) return;
     const bool parentActive = !parent || parent->ActiveInHierarchy();
     activeSelf = value;
+    if (engine) engine->TreeChanged();
     if (live && engine && parentActive && !destroyed) {
         if (value) engine->ActivateTree(*this);
         else engine->DeactivateTree(*this);
@@ -60,6 +61,7 @@ std::string GameObject::Path() const {
 GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
     child->parent = this;
     child->engine = engine;
+    if (engine) engine->TreeChanged();
     children.push_back(std::move(child));
     return *children.back();
 }
@@ -67,6 +69,7 @@ GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
 std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
     for (auto it = children.begin(); it != children.end(); ++it)
         if (it->get() == child) {
+            if (engine) engine->TreeChanged();
             auto out = std::move(*it);
             children.erase(it);
             out->parent = nullptr;
@@ -80,6 +83,7 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     // Components made in code get their scene-data name too, for the driver and for copies.
     if (component->typeName.empty() && engine) component->typeName = engine->Registry().NameOf(*component);
     components.push_back(std::move(component));
+    if (engine) engine->TreeChanged();
     Component& c = *components.back();
     if (live && engine && ActiveInHierarchy()) {
         engine->AwakeComponent(c);

@@ -50,5 +50,47 @@ TEST(Find, PathsFromTheRootsAndNamesOfObjects) {
         EXPECT_EQ(w.engine->FindPath(bad), nullptr) << "'" << bad << "'";
 }
 
+
+// Answers are remembered between changes of the live tree; every change must make them new.
+TEST(Find, AnswersFollowEveryChangeOfTheLiveTree) {
+    TestWorld w;
+    w.Load("Lifecycle");
+    Recorder* first = w.engine->FindObjectOfType<Recorder>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(w.engine->FindObjectOfType<Recorder>(), first);
+    const std::string firstName = first->Name();
+
+    // Destroyed: never handed out again (the sanitizers would see a freed one).
+    w.engine->Destroy(first->gameObject());
+    w.engine->RunFrame();
+    Recorder* next = w.engine->FindObjectOfType<Recorder>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->Name(), firstName);
+    EXPECT_EQ(w.engine->FindComponentByTypeName("Recorder"), next);
+
+    // A copy placed first in the scene's order is not the answer: roots keep their order, the
+    // copy goes last; switched off, the current answer gives way to the next one.
+    GameObject& copy = w.engine->Instantiate(next->gameObject());
+    EXPECT_EQ(w.engine->FindObjectOfType<Recorder>(), next);
+    next->gameObject().SetActive(false);
+    Recorder* after = w.engine->FindObjectOfType<Recorder>();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, next);
+    next->gameObject().SetActive(true);
+    EXPECT_EQ(w.engine->FindObjectOfType<Recorder>(), next);
+
+    // A component added live is found at once; none was before (the only label is hidden).
+    w.engine->Destroy(copy);
+    w.engine->RunFrame();
+    EXPECT_EQ(w.engine->FindObjectOfType<engine::Label>(), nullptr);
+    auto& added = next->gameObject().AddComponent<engine::Label>();
+    EXPECT_EQ(w.engine->FindObjectOfType<engine::Label>(), &added);
+
+    // A new scene: nothing of the old one is handed out.
+    w.Load("Layout");
+    EXPECT_EQ(w.engine->FindObjectOfType<Recorder>(), nullptr);
+    EXPECT_EQ(w.engine->FindComponentByTypeName("Recorder"), nullptr);
+}
+
 }  // namespace
 }  // namespace enginetest
