@@ -435,7 +435,7 @@ void FilePreferenceStore::Load() {
         std::lock_guard lock(mutex);
         // The journal that held the state is now aside: a fresh one must hold it at once.
         if (journalDamaged && AppendLocked(encoded, latestRecord)) syncPending = true;
-        compactPending = true;
+        compactPending = compactAtOnce = true;
         StartWorkerLocked();
     }
 }
@@ -575,13 +575,14 @@ void FilePreferenceStore::WorkerLoop() {
     std::unique_lock lock(mutex);
     while (true) {
         wake.wait(lock, [&] { return stopping || syncPending || compactPending; });
-        // Saves that come while waiting share one sync. A compaction makes everything durable
-        // itself and does not wait: a run that always ended within the delay would never compact.
-        if (syncPending && !compactPending && !stopping)
-            wake.wait_for(lock, options.syncDelay, [&] { return stopping || compactPending; });
+        // Saves that come while waiting share one sync, and a compaction asked for meanwhile
+        // waits with them: while playing, at most one every delay. The compaction of what a
+        // store found on opening doesn't wait: runs that all end sooner would never get to it.
+        if (syncPending && !compactAtOnce && !stopping)
+            wake.wait_for(lock, options.syncDelay, [&] { return stopping || compactAtOnce; });
         bool doSync = syncPending;
         bool doCompact = compactPending;
-        syncPending = compactPending = false;
+        syncPending = compactPending = compactAtOnce = false;
         std::shared_ptr<WritableFile> file = journal;
         std::vector<std::filesystem::path> folders;
         folders.swap(foldersToSync);

@@ -12,10 +12,10 @@
 //    loses at most that much. fsync never runs on the caller's thread.
 //  - When the journal outgrows compactBytes the worker writes the newest record to a snapshot
 //    (temp file, fsync, rename, fsync of the folder) and then replaces the journal the same way
-//    with one holding that record. It does so at once, without the sync delay, and also when a
-//    store opens on a journal already past the limit: runs that end sooner than the delay must
-//    not leave an ever longer journal behind. Both files then hold the state: one damaged file
-//    never loses it.
+//    with one holding that record, together with the next sync. A store that opens on a journal
+//    already past the limit compacts it at once, without the delay: runs that end sooner than
+//    the delay must not leave an ever longer journal behind. Both files then hold the state: one
+//    damaged file never loses it.
 //  - Loading takes the valid record with the highest generation from either file. A bad
 //    record with nothing valid after it is a torn tail, normal after a crash: it is ignored and
 //    cut off by the next save; so are zeros before a valid record (pages a power cut never
@@ -135,6 +135,7 @@ private:
     bool stopping = false;
     bool syncPending = false;
     bool compactPending = false;
+    bool compactAtOnce = false;  // asked for on opening: not held back by the sync delay
     bool diskDisabled = false;
     bool rewriteWanted = false;  // a sync failed: only fresh files can be trusted again
     std::shared_ptr<WritableFile> journal;
