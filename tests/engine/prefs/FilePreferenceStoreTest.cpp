@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/CrashFileSystem.h"
 #include "engine/prefs/PrefsPath.h"
 
 namespace engine {
@@ -917,182 +918,9 @@ TEST_F(FilePrefsTest, SaveDuringCompactionIsInTheJournalThatReplacesTheOldOne) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Power cuts: a file system that forgets everything not synced
+// Power cuts: a file system that forgets what was not synced, or keeps a prefix of it
 
-class PowerCutFileSystem : public FileSystem {
-public:
-    enum class Forget { UnsyncedData, TornUnsyncedData };
-
-    explicit PowerCutFileSystem(const fs::path& folder) { dirs[folder] = {}; }
-
-    // All operations after the first `ops` fail, as if the power went at that moment.
-    void CutAfter(int ops) { opsLeft = ops; }
-    bool Cut() const {
-        std::lock_guard lock(mutex);
-        return opsLeft == 0;
-    }
-    int OpsDone() const {
-        std::lock_guard lock(mutex);
-        return done;
-    }
-
-    // What the disk holds once power is back: synced entries and data. Torn adds what a drive
-    // may manage without being asked: a random part of the data written after the last sync,
-    // and for some folders the entries as they were, synced or not.
-    std::unique_ptr<PowerCutFileSystem> Reboot(Forget forget, std::uint32_t seed) const {
-        std::lock_guard lock(mutex);
-        std::mt19937 random(seed);
-        auto next = std::make_unique<PowerCutFileSystem>(fs::path());
-        next->dirs.clear();
-        std::map<const Inode*, std::shared_ptr<Inode>> copies;
-        for (const auto& [path, dir] : dirs) {
-            auto& target = next->dirs[path];
-            bool torn = forget == Forget::TornUnsyncedData;
-            for (const auto& [name, inode] : torn && random() % 2 ? dir.live : dir.durable) {
-                auto& copy = copies[inode.get()];
-                if (!copy) {
-                    copy = std::make_shared<Inode>();
-                    copy->data = inode->durable;
-                    if (torn && inode->data.starts_with(inode->durable)) {
-                        size_t extra = inode->data.size() - inode->durable.size();
-                        copy->data = inode->data.substr(0, inode->durable.size() + (extra ? random() % (extra + 1) : 0));
-                    }
-                    copy->durable = copy->data;
-                }
-                target.live[name] = target.durable[name] = copy;
-            }
-        }
-        return next;
-    }
-
-    IoResult OpenAppend(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        if (!dir) return {ENOENT};
-        auto& inode = dir->live[path.filename().string()];
-        if (!inode) inode = std::make_shared<Inode>();
-        file = std::make_unique<File>(*this, inode);
-        return {};
-    }
-    IoResult CreateTruncated(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        if (!dir) return {ENOENT};
-        auto& inode = dir->live[path.filename().string()];
-        if (!inode) inode = std::make_shared<Inode>();
-        inode->data.clear();
-        file = std::make_unique<File>(*this, inode);
-        return {};
-    }
-    IoResult ReadAll(const fs::path& path, std::string& content, std::uint64_t) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        auto it = dir ? dir->live.find(path.filename().string()) : decltype(dir->live.end()) {};
-        if (!dir || it == dir->live.end()) return {ENOENT};
-        content = it->second->data;
-        return {};
-    }
-    IoResult Rename(const fs::path& from, const fs::path& to) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* source = DirOf(from);
-        Dir* target = DirOf(to);
-        if (!source || !target || !source->live.count(from.filename().string())) return {ENOENT};
-        auto inode = source->live[from.filename().string()];
-        source->live.erase(from.filename().string());
-        target->live[to.filename().string()] = inode;
-        return {};
-    }
-    IoResult Remove(const fs::path& path) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        if (!dir || !dir->live.erase(path.filename().string())) return {ENOENT};
-        return {};
-    }
-    IoResult CreateDirectories(const fs::path& path) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        return dirs.count(path) ? IoResult {} : IoResult {EROFS};
-    }
-    IoResult SyncDirectory(const fs::path& path) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        auto it = dirs.find(path);
-        if (it == dirs.end()) return {ENOENT};
-        it->second.durable = it->second.live;
-        return {};
-    }
-    bool Exists(const fs::path& path) override {
-        std::lock_guard lock(mutex);
-        if (dirs.count(path)) return true;
-        Dir* dir = DirOf(path);
-        return dir && dir->live.count(path.filename().string());
-    }
-    IoResult List(const fs::path& folder, std::vector<std::string>& names) override {
-        std::lock_guard lock(mutex);
-        names.clear();
-        auto it = dirs.find(folder);
-        if (it == dirs.end()) return {ENOENT};
-        for (const auto& entry : it->second.live) names.push_back(entry.first);
-        return {};
-    }
-
-private:
-    struct Inode {
-        std::string data;
-        std::string durable;
-    };
-    struct Dir {
-        std::map<std::string, std::shared_ptr<Inode>> live, durable;
-    };
-
-    class File : public WritableFile {
-    public:
-        File(PowerCutFileSystem& owner, std::shared_ptr<Inode> node) : fs(owner), inode(std::move(node)) {}
-        IoResult Append(std::string_view data) override {
-            std::lock_guard lock(fs.mutex);
-            if (!fs.Step()) return {EIO};
-            inode->data.append(data);
-            return {};
-        }
-        IoResult Truncate(std::uint64_t size) override {
-            std::lock_guard lock(fs.mutex);
-            if (!fs.Step()) return {EIO};
-            inode->data.resize(size);
-            return {};
-        }
-        IoResult Sync() override {
-            std::lock_guard lock(fs.mutex);
-            if (!fs.Step()) return {EIO};
-            inode->durable = inode->data;
-            return {};
-        }
-
-    private:
-        PowerCutFileSystem& fs;
-        std::shared_ptr<Inode> inode;
-    };
-
-    bool Step() {
-        if (opsLeft == 0) return false;
-        if (opsLeft > 0) --opsLeft;
-        ++done;
-        return true;
-    }
-    Dir* DirOf(const fs::path& path) {
-        auto it = dirs.find(path.parent_path());
-        return it == dirs.end() ? nullptr : &it->second;
-    }
-
-    mutable std::mutex mutex;
-    std::map<fs::path, Dir> dirs;
-    int opsLeft = -1;
-    int done = 0;
-};
+using enginetest::CrashFileSystem;
 
 TEST_F(FilePrefsTest, PowerCutAtAnyOperationLeavesAGoodStateNoOlderThanTheLastFlush) {
     const fs::path folder = temp.path / "disk";
@@ -1102,7 +930,7 @@ TEST_F(FilePrefsTest, PowerCutAtAnyOperationLeavesAGoodStateNoOlderThanTheLastFl
     constexpr std::int32_t Saves = 30;
 
     // Returns the last save that a returned Flush() made durable before the cut.
-    auto run = [&](PowerCutFileSystem& disk) {
+    auto run = [&](CrashFileSystem& disk) {
         Log quiet;
         quiet.echoToStderr = false;
         FilePreferenceStore store(folder, &quiet, &disk, options);
@@ -1119,19 +947,19 @@ TEST_F(FilePrefsTest, PowerCutAtAnyOperationLeavesAGoodStateNoOlderThanTheLastFl
         }
         return durable;
     };
-    PowerCutFileSystem whole(folder);
+    CrashFileSystem whole(folder);
     run(whole);
     const int totalOps = whole.OpsDone();
     ASSERT_GT(totalOps, Saves);
 
     for (int cut = 0; cut <= totalOps; ++cut) {
-        for (auto forget : {PowerCutFileSystem::Forget::UnsyncedData, PowerCutFileSystem::Forget::TornUnsyncedData}) {
+        for (auto landing : {CrashFileSystem::Landing::Nothing, CrashFileSystem::Landing::Prefix}) {
             SCOPED_TRACE("power cut after " + std::to_string(cut) + " operations" +
-                         (forget == PowerCutFileSystem::Forget::TornUnsyncedData ? ", torn" : ""));
-            PowerCutFileSystem disk(folder);
+                         (landing == CrashFileSystem::Landing::Prefix ? ", torn" : ""));
+            CrashFileSystem disk(folder);
             disk.CutAfter(cut);
             std::int32_t durable = run(disk);
-            auto rebooted = disk.Reboot(forget, static_cast<std::uint32_t>(cut));
+            auto rebooted = disk.Reboot(landing, static_cast<std::uint32_t>(cut));
             Log after;
             after.echoToStderr = false;
             FilePreferenceStore store(folder, &after, rebooted.get(), options);
