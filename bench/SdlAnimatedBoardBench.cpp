@@ -3,7 +3,6 @@
 // moves, animations, layout, drawing, presenting), and the frame intervals of a scripted run of
 // a thousand moves as the player's keys would make them.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -13,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backends/sdl/SdlBackend.h"
+#include "bench/SdlGameScreen.h"
 #include "engine/core/Engine.h"
-#include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
-#include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 
 namespace {
@@ -28,33 +24,11 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-struct Board {
-    Board(int width, int height, std::string& error) {
-        // The backend picks the software renderer, with no GL behind the window's pixels, for a
-        // window in memory.
-        if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        log.echoToStderr = false;
-        engine::SdlBackendConfig config;
-        config.assetsDir = KARVO_ASSETS_DIR;
-        config.mute = true;
-        config.width = width;
-        config.height = height;
-        backend = engine::SdlBackend::Create(config, log, error);
-        if (!backend) return;
-        backend->SetFixedStep(1.0 / 60);
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig engineConfig;
-        engineConfig.assetsDir = KARVO_ASSETS_DIR;
-        engineConfig.seed = 11;
-        running = std::make_unique<engine::Engine>(*backend, prefs, registry, engineConfig, log);
-        if (!running->LoadSceneNow("MainScene")) error = "MainScene did not load";
-        else
+// The game screen with a player who keeps the board moving.
+struct Board : benchsupport::SdlGameScreen {
+    Board(int width, int height, std::string& error) : SdlGameScreen(width, height, 11, error) {
+        if (error.empty())
             for (int i = 0; i < 5; ++i) running->RunFrame();
-    }
-    ~Board() {
-        running.reset();
-        backend.reset();
     }
     // The next key of a player who keeps the board moving; a new game when it is over.
     void NextMove() {
@@ -68,11 +42,6 @@ struct Board {
         running->TakeSoundEvents();
     }
 
-    engine::Log log;
-    std::unique_ptr<engine::SdlBackend> backend;
-    engine::TypeRegistry registry;
-    engine::MemoryPreferenceStore prefs;
-    std::unique_ptr<engine::Engine> running;
     std::mt19937 random{7};
     const engine::Key keys[4] = {engine::Key::Left, engine::Key::Up, engine::Key::Right, engine::Key::Down};
 };

@@ -3,60 +3,28 @@
 // nothing to the first frame on screen. Run with SDL_VIDEODRIVER unset under a display to measure
 // the GPU renderer instead.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/SdlGameScreen.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameStats.h"
-#include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
 #include "engine/ui/Label.h"
-#include "game/GameTypes.h"
 
 namespace {
 
-struct Running {
-    Running(int width, int height, std::string& error) {
-        if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        log.echoToStderr = false;
-        engine::SdlBackendConfig config;
-        config.assetsDir = KARVO_ASSETS_DIR;
-        config.mute = true;
-        config.width = width;
-        config.height = height;
-        backend = engine::SdlBackend::Create(config, log, error);
-        if (!backend) return;
-        backend->SetFixedStep(1.0 / 60);
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig engineConfig;
-        engineConfig.assetsDir = KARVO_ASSETS_DIR;
-        engine = std::make_unique<engine::Engine>(*backend, prefs, registry, engineConfig, log);
-        if (!engine->LoadSceneNow("MainScene")) error = "MainScene did not load";
-    }
-    ~Running() {
-        engine.reset();
-        backend.reset();
-    }
-
-    engine::Log log;
-    std::unique_ptr<engine::SdlBackend> backend;
-    engine::TypeRegistry registry;
-    engine::MemoryPreferenceStore prefs;
-    std::unique_ptr<engine::Engine> engine;
-};
+using Running = benchsupport::SdlGameScreen;
 
 // Drawing and presenting the game screen; two lists that differ in one colour take turns so that
 // no frame is skipped as unchanged.
 void BM_SdlDrawGameScreen(benchmark::State& state) {
     std::string error;
-    Running run(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), error);
+    Running run(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0x2048, error);
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 5; ++i) run.engine->RunFrame();
-    engine::DrawList lists[2] = {run.engine->LastDrawList(), run.engine->LastDrawList()};
+    for (int i = 0; i < 5; ++i) run.running->RunFrame();
+    engine::DrawList lists[2] = {run.running->LastDrawList(), run.running->LastDrawList()};
     lists[1].clear.r -= 0.01f;
     state.counters["commands"] = static_cast<double>(lists[0].commands.size());
     size_t i = 0;
@@ -70,15 +38,15 @@ BENCHMARK(BM_SdlDrawGameScreen)->Args({540, 960})->Args({1080, 1920})->Unit(benc
 // A whole engine frame of the game screen whose text changes every frame (a new glyph texture).
 void BM_SdlGameFrameWithNewText(benchmark::State& state) {
     std::string error;
-    Running run(540, 960, error);
+    Running run(540, 960, 0x2048, error);
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 5; ++i) run.engine->RunFrame();
-    auto labels = run.engine->FindObjectsOfType<engine::Label>();
+    for (int i = 0; i < 5; ++i) run.running->RunFrame();
+    auto labels = run.running->FindObjectsOfType<engine::Label>();
     if (labels.empty()) return state.SkipWithError("the game screen has no label");
     int n = 0;
     for (auto _ : state) {
         labels.front()->SetText(std::to_string(++n));
-        run.engine->RunFrame();
+        run.running->RunFrame();
     }
     if (!run.backend->DrewLastFrame()) state.SkipWithError("the frames were not drawn");
 }
@@ -89,9 +57,9 @@ BENCHMARK(BM_SdlGameFrameWithNewText)->Unit(benchmark::kMillisecond);
 void BM_SdlStartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         std::string error;
-        auto run = std::make_unique<Running>(540, 960, error);
+        auto run = std::make_unique<Running>(540, 960, 0x2048, error);
         if (!error.empty()) return state.SkipWithError(error.c_str());
-        while (run->backend->Stats()->FramesPresented() == 0) run->engine->RunFrame();
+        while (run->backend->Stats()->FramesPresented() == 0) run->running->RunFrame();
         state.PauseTiming();
         run.reset();
         state.ResumeTiming();
