@@ -67,31 +67,10 @@ public:
     }
 
     engine::IoResult OpenAppend(const fs::path& path, std::unique_ptr<engine::WritableFile>& file) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        if (!dir) return {ENOENT};
-        auto& inode = dir->live[path.filename().string()];
-        if (!inode) {
-            inode = std::make_shared<Inode>();
-            dir->pending.push_back({path.filename().string(), inode});
-        }
-        file = std::make_unique<File>(*this, inode);
-        return {};
+        return Open(path, file, false);
     }
     engine::IoResult CreateTruncated(const fs::path& path, std::unique_ptr<engine::WritableFile>& file) override {
-        std::lock_guard lock(mutex);
-        if (!Step()) return {EIO};
-        Dir* dir = DirOf(path);
-        if (!dir) return {ENOENT};
-        auto& inode = dir->live[path.filename().string()];
-        if (!inode) {
-            inode = std::make_shared<Inode>();
-            dir->pending.push_back({path.filename().string(), inode});
-        }
-        inode->Truncate(0);
-        file = std::make_unique<File>(*this, inode);
-        return {};
+        return Open(path, file, true);
     }
     engine::IoResult ReadAll(const fs::path& path, std::string& content, std::uint64_t) override {
         std::lock_guard lock(mutex);
@@ -235,6 +214,21 @@ private:
         CrashFileSystem& fs;
         std::shared_ptr<Inode> inode;
     };
+
+    engine::IoResult Open(const fs::path& path, std::unique_ptr<engine::WritableFile>& file, bool truncate) {
+        std::lock_guard lock(mutex);
+        if (!Step()) return {EIO};
+        Dir* dir = DirOf(path);
+        if (!dir) return {ENOENT};
+        auto& inode = dir->live[path.filename().string()];
+        if (!inode) {
+            inode = std::make_shared<Inode>();
+            dir->pending.push_back({path.filename().string(), inode});
+        }
+        if (truncate) inode->Truncate(0);
+        file = std::make_unique<File>(*this, inode);
+        return {};
+    }
 
     bool Step() {
         if (opsLeft == 0) return false;
