@@ -7,20 +7,17 @@
 namespace engine {
 
 const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std::string& error) {
-    std::error_code sizeError, timeError;
-    const auto size = std::filesystem::file_size(file, sizeError);
-    const auto time = std::filesystem::last_write_time(file, timeError);
-    const bool known = !sizeError && !timeError;
+    std::string text;
+    if (!ReadSceneText(file, text, error)) return nullptr;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
-    if (it != entries.end() && known && it->size == size && it->time == time) {
+    if (it != entries.end() && it->text == text) {
         it->lastUse = ++uses;
         return &it->document;
     }
     if (it != entries.end()) entries.erase(it);
     nlohmann::json document;
-    if (!ReadJsonFile(file, document, error)) return nullptr;
-    if (!known || capacity == 0) {
-        // Nothing to tell a later change by: parsed for this once.
+    if (!ParseJsonText(text, document, error)) return nullptr;
+    if (capacity == 0) {
         uncached = std::move(document);
         return &uncached;
     }
@@ -29,7 +26,7 @@ const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std:
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         entries.erase(oldest);
     }
-    entries.push_back({file, size, time, std::move(document), ++uses});
+    entries.push_back({file, std::move(text), std::move(document), ++uses});
     return &entries.back().document;
 }
 

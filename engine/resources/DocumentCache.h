@@ -1,7 +1,8 @@
 #pragma once
 // Scene files kept parsed for their next load: a new game loads the game scene again, and players
 // go back and forth between menu and game. Parsing is most of a load's time; building the objects
-// from a kept document is the rest. A file whose size or modification time changed is read again.
+// from a kept document is the rest. The file is read each time and its text compared with the
+// kept one: a file rewritten within one tick of the clock with the same size is parsed anew too.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,8 +24,7 @@ public:
 private:
     struct Entry {
         std::filesystem::path file;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type time;
+        std::string text;
         nlohmann::json document;
         std::uint64_t lastUse = 0;
     };

@@ -15,6 +15,11 @@ std::string LoadError::ToString() const {
 }
 
 bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error) {
+    std::string text;
+    return ReadSceneText(file, text, error) && ParseJsonText(text, out, error);
+}
+
+bool ReadSceneText(const std::filesystem::path& file, std::string& text, std::string& error) {
     // Far above any scene (the largest ships at a few hundred KiB); past it the file is not ours.
     constexpr std::uintmax_t MaxBytes = 16u << 20;
     std::error_code sizeError;
@@ -28,7 +33,7 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
         error = "cannot open the file";
         return false;
     }
-    std::string text;
+    text.clear();
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         text.append(chunk, static_cast<size_t>(in.gcount()));
@@ -37,6 +42,10 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
             return false;
         }
     }
+    return true;
+}
+
+bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& error) {
     // The parser keeps the last of two equal keys without a word; a key written twice is a mistake
     // in the file, so the keys of each open object are tracked, with the path that leads to it.
     using Event = nlohmann::json::parse_event_t;

@@ -59,5 +59,8 @@ private:
 
 // Parses a JSON file with a clear message (file, line, column) on failure.
 bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error);
+// The two halves of it: the file's text (refused past the size a scene may have), then the parse.
+bool ReadSceneText(const std::filesystem::path& file, std::string& text, std::string& error);
+bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& error);
 
 }  // namespace engine

@@ -36,17 +36,16 @@ TEST_F(DocumentCacheTest, AKeptFileIsReadAgainOnlyWhenItChanged) {
     EXPECT_EQ((*first)["v"], 1);
     EXPECT_EQ(cache.Get(file, error), first) << "kept, not parsed again";
 
-    // Same size, later time: read again.
+    // Same size, and the time set back as it was (a rewrite within one tick of the file system's
+    // clock looks so): read again all the same.
+    const auto time = fs::last_write_time(file);
     Write("a.json", R"({"v": 2})");
-    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    fs::last_write_time(file, time);
     const nlohmann::json* second = cache.Get(file, error);
     ASSERT_NE(second, nullptr) << error;
     EXPECT_EQ((*second)["v"], 2);
 
-    // Another size, the time set back as it was: read again all the same.
-    const auto time = fs::last_write_time(file);
     Write("a.json", R"({"v": 333})");
-    fs::last_write_time(file, time);
     ASSERT_NE(cache.Get(file, error), nullptr) << error;
     EXPECT_EQ((*cache.Get(file, error))["v"], 333);
     EXPECT_EQ(cache.Size(), 1u);
