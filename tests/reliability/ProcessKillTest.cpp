@@ -243,9 +243,11 @@ void KillRounds(long rounds, std::chrono::microseconds longest, Child child, boo
 
 TEST(ProcessKill, TheGameKilledWhilePlayingKeepsEveryReportedScoreAndCoin) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 60);
+    // The last run may add all its saves of up to 150 ms on top of the limit before it is killed
+    // (about 12 KiB seen in a release build); runs piling theirs up would grow it every round.
     KillRounds(rounds, 150ms,
                [](const fs::path& folder, int fd, std::uint64_t seed) { PlayForever(folder, fd, seed); }, false,
-               4 * GameCompactBytes);
+               16 * GameCompactBytes);
 }
 
 TEST(ProcessKill, TheStoreKilledWhileSavingAndCompactingKeepsEveryReportedSave) {
