@@ -12,7 +12,8 @@ set(KARVO_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Folder the game re
 # Where an install puts each part, relative to the prefix; the installed game finds its module and
 # assets from its own place, so the prefix can still change at install time.
 include(GNUInstallDirs)
-set(KARVO_INSTALL_MODULE_DIR "lib/karvo2048" CACHE STRING "Private folder of the window module, relative to the prefix")
+# lib/karvo2048 under most prefixes; Debian's lib/<triplet>/karvo2048 under /usr.
+set(KARVO_INSTALL_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/karvo2048" CACHE STRING "Private folder of the window module, relative to the prefix")
 set(KARVO_INSTALL_ASSETS_DIR "${CMAKE_INSTALL_DATADIR}/karvo2048" CACHE STRING "Folder of the assets, relative to the prefix")
 file(RELATIVE_PATH KARVO_INSTALLED_MODULE_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KARVO_INSTALL_MODULE_DIR}")
 file(RELATIVE_PATH KARVO_INSTALLED_ASSETS_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KARVO_INSTALL_ASSETS_DIR}")

@@ -54,7 +54,12 @@ endif()
 # Every file under assets: languages, fonts, scenes and sounds added later come along.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${KARVO_INSTALL_ASSETS_DIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-install(FILES ${desktop_out}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry starts the game by its full path, which only the install knows (`--prefix` may move
+# it): a menu then needs no PATH holding the folder, such as Debian's /usr/games.
+install(CODE "set(KARVO_ENTRY \"${desktop_out}/${app_id}.desktop\")
+set(KARVO_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(KARVO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake)
 install(FILES ${desktop_out}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${KARVO_ICON_SIZES})
   install(FILES ${KARVO_ICON_DIR}/karvo2048-${size}.png RENAME ${app_id}.png
@@ -74,10 +79,9 @@ set(CPACK_PACKAGE_VENDOR "${KARVO_DEVELOPER_NAME}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sliding-tile merge puzzle on a 5x5 board")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "sliding-tile merge puzzle on a 5x5 board
- Slide every tile toward an edge: two equal tiles that meet merge into one of
- twice the value. Reach the goal tile of your difficulty (1024, 2048 or 4096)
- before the board fills up, and buy tiles in the shop with the coins you earn.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Slide every tile toward an edge: two equal tiles that meet merge into one of
+twice the value. Reach the goal tile of your difficulty (1024, 2048 or 4096)
+before the board fills up, and buy tiles in the shop with the coins you earn.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

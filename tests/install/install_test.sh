@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary DESTDIR and plays the installed game from there.
-#   install_test.sh BUILD_DIR SOURCE_DIR APP_ID WITH_WINDOW(0|1) ICON_SIZES...
+#   install_test.sh BUILD_DIR SOURCE_DIR APP_ID MODULE_DIR|- ICON_SIZES...
+# MODULE_DIR is the window module's folder in the prefix, - for a build without a window.
 # Passes when every file lands where the README's "Install" section says, the installed game finds
 # its assets and window module from its own place (also once the whole tree is moved), and the
 # desktop entry and the metainfo validate.
 set -euo pipefail
-build=$1 source=$2 app_id=$3 with_window=$4
+build=$1 source=$2 app_id=$3 module_dir=$4
 shift 4
 sizes=("$@")
 
@@ -23,7 +24,7 @@ expect=(bin/karvo2048 "share/applications/$app_id.desktop" "share/metainfo/$app_
         "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man6/karvo2048.6.gz
         share/doc/karvo2048/copyright share/doc/karvo2048/changelog.gz)
 for size in "${sizes[@]}"; do expect+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png"); done
-[ "$with_window" = 1 ] && expect+=(lib/karvo2048/karvo2048-window.so)
+[ "$module_dir" != - ] && expect+=("$module_dir/karvo2048-window.so")
 # Every file under assets, whoever added it.
 while IFS= read -r file; do expect+=("share/karvo2048/${file#./}"); done < <(cd "$source/assets" && find . -type f)
 for file in "${expect[@]}"; do [ -f "$prefix/$file" ] || fail "the install has no $file"; done
@@ -39,6 +40,8 @@ desktop-file-validate "$prefix/share/applications/$app_id.desktop" || fail "desk
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli refused the metainfo"
 grep -q '^Categories=.*Game;.*LogicGame;' "$prefix/share/applications/$app_id.desktop" || fail "the entry's categories"
+entry_exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
+[ "$entry_exec" = /usr/bin/karvo2048 ] || fail "the entry starts \"$entry_exec\", not the installed /usr/bin/karvo2048"
 grep -q '^Comment\[de\]=' "$prefix/share/applications/$app_id.desktop" || fail "the entry has no German comment"
 
 play() {  # PREFIX: the installed game's checks and a short driven run through both scenes
@@ -50,7 +53,7 @@ play() {  # PREFIX: the installed game's checks and a short driven run through b
           "$bin" --drive --mute --seed 7 --prefs-dir "$prefs" 2>/dev/null) || fail "the installed game's --drive run failed"
     grep -q '"name":"MainScene"' <<<"$out" && grep -q '"state":"Playing"' <<<"$out" &&
         grep -q '"name":"MainMenu"' <<<"$out" || fail "the installed game didn't load both scenes: $out"
-    if [ "$with_window" = 1 ]; then
+    if [ "$module_dir" != - ]; then
         # A window in memory: the module is loaded from the installed library folder.
         out=$(printf 'load MainScene\nframes 3\nscreenshot %s\nquit\n' "$root/shot.png" |
               SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bin" --drive --window --mute --prefs-dir "$prefs" 2>&1) ||

@@ -248,9 +248,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
 #endif
+    // SDL reads the window class from the environment only, once, when its video starts; a value
+    // the user set wins.
     if (!config.appId.empty()) {
-        SDL_SetHint("SDL_VIDEO_X11_WMCLASS", config.appId.c_str());
-        SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", config.appId.c_str());
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", config.appId.c_str(), 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.appId.c_str(), 0);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display to open the game's window on (") + SDL_GetError() +
