@@ -40,14 +40,13 @@ def locale_name(tag):
 
 
 def read_language(path):
+    # Read as the game reads them: a byte-order mark is no part of a key, and a line with no = or
+    # starting with # holds none.
     texts = {}
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        if not line.strip() or line.lstrip().startswith("#"):
-            continue
+    for line in path.read_text(encoding="utf-8-sig").splitlines():
         key, sep, text = line.partition("=")
-        if not sep:
-            fail(f"{path}:{number}: a line is KEY=text")
-        texts[key.strip()] = text.strip()
+        if sep and not line.startswith("#"):
+            texts.setdefault(key, text.strip())
     return texts
 
 
@@ -58,9 +57,7 @@ def languages(folder):
     return [(DEFAULT, found.pop(DEFAULT))] + sorted(found.items())
 
 
-def text_for(texts, key, where, xml):
-    if key not in texts:
-        fail(f"{where}: no key {key}")
+def text_for(texts, key, xml):
     text = texts[key]
     # The language files write a line break as \n; a software centre's paragraph has none.
     return escape(text.replace("\\n", " ")) if xml else text
@@ -72,8 +69,15 @@ def expand(line, langs, xml, template):
         return [line]
     out = []
     for code, texts in langs:
-        where = f"{code}.txt (for {template.name})"
-        filled = PLACEHOLDER.sub(lambda m: text_for(texts, m.group(1), where, xml), line)
+        missing = [key for key in keys if key not in texts]
+        if missing:
+            if code == DEFAULT:
+                fail(f"{code}.txt has no {', '.join(missing)} (asked for by {template.name})")
+            # Desktops show the English text where a translation is missing.
+            print(f"make_desktop_files.py: warning: {code}.txt has no {', '.join(missing)}; "
+                  f"{template.name} shows English there", file=sys.stderr)
+            continue
+        filled = PLACEHOLDER.sub(lambda m: text_for(texts, m.group(1), xml), line)
         if code != DEFAULT:
             locale = locale_name(code)
             if xml:
