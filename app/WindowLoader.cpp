@@ -15,14 +15,16 @@ namespace app {
 namespace {
 
 // Next to the executable in a build folder; in the private library folder of an installed game,
-// found from the executable's own place so that any prefix works.
+// found from the executable's own place so that any prefix works. With neither, the place beside
+// the executable is the one a failure names.
 std::filesystem::path ModulePath() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
     const auto beside = exe.parent_path() / WindowModuleName;
     if (std::filesystem::exists(beside, error)) return beside;
-    return (exe.parent_path() / build::InstalledModuleDir / WindowModuleName).lexically_normal();
+    auto installed = (exe.parent_path() / build::InstalledModuleDir / WindowModuleName).lexically_normal();
+    return std::filesystem::exists(installed, error) ? installed : beside;
 }
 
 }  // namespace
