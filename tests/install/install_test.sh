@@ -37,8 +37,8 @@ for size in "${sizes[@]}"; do
 done
 
 desktop-file-validate "$prefix/share/applications/$app_id.desktop" || fail "desktop-file-validate refused the desktop entry"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$app_id.metainfo.xml" ||
-    fail "appstreamcli refused the metainfo"
+report=$(appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$app_id.metainfo.xml" 2>&1) ||
+    fail "appstreamcli refused the metainfo: $report"
 grep -q '^Categories=.*Game;.*LogicGame;' "$prefix/share/applications/$app_id.desktop" || fail "the entry's categories"
 entry_exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
 [ "$entry_exec" = /usr/bin/karvo2048 ] || fail "the entry starts \"$entry_exec\", not the installed /usr/bin/karvo2048"
