@@ -35,12 +35,15 @@ namespace app {
 namespace {
 std::filesystem::path AssetsFolder(const AppOptions& o) {
     if (!o.assetsDir.empty()) return o.assetsDir;
-    // Next to the program first (an installed or copied build), then the source tree.
+    // Next to the program first (a copied build), then where an install puts them (found from the
+    // program's own place, so any prefix works), then the source tree of a build folder.
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         auto beside = self.parent_path() / "assets";
-        if (std::filesystem::exists(beside / "scenes")) return beside;
+        if (std::filesystem::exists(beside / "scenes", ec)) return beside;
+        auto installed = (self.parent_path() / build::InstalledAssetsDir).lexically_normal();
+        if (std::filesystem::exists(installed / "scenes", ec)) return installed;
     }
     return build::AssetsDir;
 }

@@ -1,11 +1,11 @@
-// Opens the window module next to the executable on the first window asked for (see
-// WindowModule.h). It stays loaded for the rest of the run: the backend's code lives in it.
+// Opens the window module on the first window asked for (see WindowModule.h). It stays loaded for the rest of the run: the backend's code lives in it.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
+#include "BuildSettings.h"
 #include "app/Clipboard.h"
 #include "app/WindowBackend.h"
 #include "app/WindowModule.h"
@@ -14,11 +14,17 @@ namespace app {
 
 namespace {
 
+// Next to the executable in a build folder; in the private library folder of an installed game,
+// found from the executable's own place so that any prefix works. With neither, the place beside
+// the executable is the one a failure names.
 std::filesystem::path ModulePath() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    return exe.parent_path() / WindowModuleName;
+    const auto beside = exe.parent_path() / WindowModuleName;
+    if (std::filesystem::exists(beside, error)) return beside;
+    auto installed = (exe.parent_path() / build::InstalledModuleDir / WindowModuleName).lexically_normal();
+    return std::filesystem::exists(installed, error) ? installed : beside;
 }
 
 }  // namespace

@@ -3,7 +3,14 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
+#include "BuildSettings.h"
 #include "engine/backends/sdl/SdlBackend.h"
+
+// The icon's PNG, embedded at build time from the icon source.
+extern const unsigned char karvo_window_icon_png[];
+extern const std::size_t karvo_window_icon_png_size;
 
 extern "C" {
 
@@ -11,6 +18,8 @@ engine::Backend* karvo_window_create(bool mute, engine::Log* log, const char* as
     engine::SdlBackendConfig config;
     config.assetsDir = assetsDir;
     config.mute = mute;
+    config.appId = build::AppIdentifier;
+    config.iconPng = {karvo_window_icon_png, karvo_window_icon_png_size};
     return engine::SdlBackend::Create(config, *log, *error).release();
 }
 

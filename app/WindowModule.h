@@ -3,7 +3,8 @@
 // seventy-odd libraries behind it (display servers, sound servers and decoders, font shaping)
 // then cost a headless run nothing, where loading them took most of its start.
 //
-// The module is found next to the game's executable, never through a search path. Its two
+// The module is found next to the game's executable (a build folder) or in the private library
+// folder of an installed game, relative to the executable, never through a search path. Its two
 // entry points take the engine's own types: module and game are built together.
 #include <string>
 

@@ -6,13 +6,17 @@
 #   tools/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang and run each (30 s default)
 #   tools/setup.sh e2e    play the game in a real window under Xvfb, with screenshots (after test)
 #   tools/setup.sh bench  build Release and print the table of speed and size figures
+#   tools/setup.sh package   build the Debian package and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev)
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+          python3 librsvg2-bin)
 
-# What the fuzzing, end-to-end and benchmark modes need on top.
+# What the tests, fuzzing, end-to-end, benchmark and packaging modes need on top.
+package_packages=(dpkg-dev file lintian)
+test_packages=(desktop-file-utils appstream "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace python3)
@@ -42,11 +46,16 @@ case "$mode" in
         exec build/release/app/karvo2048 "$@"
         ;;
     test)
-        install_missing
+        install_missing "${test_packages[@]}"
         cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKARVO_SANITIZE=ON >/dev/null
         cmake --build build/test -j"$jobs"
         build/test/app/karvo2048 --check-assets
         ctest --test-dir build/test --output-on-failure -j"$jobs"
+        tools/package.sh
+        ;;
+    package)
+        install_missing "${package_packages[@]}"
+        exec tools/package.sh "$@"
         ;;
     fuzz)
         install_missing "${fuzz_packages[@]}"
@@ -60,5 +69,5 @@ case "$mode" in
         install_missing "${bench_packages[@]}"
         exec bench/run "$@"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench" >&2; exit 2 ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package" >&2; exit 2 ;;
 esac

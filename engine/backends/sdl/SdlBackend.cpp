@@ -12,6 +12,7 @@
 #include "engine/backends/sdl/SdlAudio.h"
 #include "engine/backends/sdl/SdlFonts.h"
 #include "engine/backends/sdl/SdlPainter.h"
+#include "engine/backends/sdl/SdlWindowIcon.h"
 #include "engine/core/PngWriter.h"
 
 namespace engine {
@@ -247,6 +248,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
 #ifdef SDL_HINT_APP_NAME
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
 #endif
+    // SDL reads the window class from the environment only, once, when its video starts; a value
+    // the user set wins.
+    if (!config.appId.empty()) {
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", config.appId.c_str(), 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.appId.c_str(), 0);
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display to open the game's window on (") + SDL_GetError() +
                 "). Start it from a desktop session, or run it with --drive for the headless game";
@@ -285,6 +292,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlBackendConfig& config, L
         return nullptr;
     }
     SDL_SetWindowMinimumSize(s->window, 180, 180);
+    SetWindowIcon(s->window, config.iconPng, log);
     // The game reads keys, never text: no input method should pop up over it.
     SDL_StopTextInput();
     // SDL's software renderer otherwise hands its pixels to the window through a GL texture where

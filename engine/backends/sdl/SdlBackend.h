@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct SdlBackendConfig {
     std::filesystem::path assetsDir;  // fonts/ and sounds/ are read from here
     bool mute = false;
     std::string title = "Karvo 2048";
+    // The window's class (X11) and app id (Wayland): the desktop entry's name, so that the desktop
+    // ties the window to its menu entry. Empty leaves SDL's own.
+    std::string appId;
+    // A PNG for the window's icon; empty leaves the window system's default.
+    std::span<const unsigned char> iconPng;
     // The window's size in window units; 0 picks a 9:16 portrait window that fits the desktop.
     int width = 0, height = 0;
 };

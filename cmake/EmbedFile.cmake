@@ -1,0 +1,11 @@
+# cmake -DIN=file -DOUT=file.cpp -DNAME=symbol -P EmbedFile.cmake
+# Writes a C++ source that holds IN's bytes as `const unsigned char NAME[]` and `NAME_size`.
+file(READ "${IN}" hex HEX)
+string(LENGTH "${hex}" length)
+math(EXPR size "${length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
+file(WRITE "${OUT}.part" "// Generated from ${IN} at build time.\n#include <cstddef>\n"
+     "extern const unsigned char ${NAME}[] = {\n${bytes}\n};\n"
+     "extern const std::size_t ${NAME}_size = ${size};\n")
+file(RENAME "${OUT}.part" "${OUT}")
