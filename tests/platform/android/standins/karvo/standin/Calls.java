@@ -4,6 +4,7 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
@@ -88,6 +89,26 @@ public final class Calls {
 
     public static void postToUi(Runnable task) {
         ui.execute(task);
+    }
+
+    private static CountDownLatch held;
+
+    /** Keeps the user-interface thread busy until releaseUi, as a slow frame of Android's would. */
+    public static synchronized void holdUi() {
+        final CountDownLatch latch = new CountDownLatch(1);
+        held = latch;
+        ui.execute(() -> {
+            try {
+                latch.await(10, TimeUnit.SECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        });
+    }
+
+    public static synchronized void releaseUi() {
+        if (held != null) held.countDown();
+        held = null;
     }
 
     /** Waits until everything posted to the user-interface thread so far has run. */

@@ -14,8 +14,13 @@ public final class RecordingGameServices implements GameServicesClient {
     }
 
     @Override
-    public void initialize(Activity activity) {
-        Calls.record("games.initialize", activity);
+    public void initialize(Activity activity, boolean requestEmail, boolean requestServerAuthCode) {
+        Calls.record("games.initialize", activity, requestEmail, requestServerAuthCode);
+    }
+
+    @Override
+    public void activate(Activity activity) {
+        Calls.record("games.activate", activity);
     }
 
     @Override

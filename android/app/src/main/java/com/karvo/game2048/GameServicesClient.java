@@ -13,8 +13,11 @@ public interface GameServicesClient {
         void done(boolean ok);
     }
 
-    /** Configures the client (no options) and makes it the game's active social platform. */
-    void initialize(Activity activity);
+    /** Configures the client with the options the game asks for (it asks for none). */
+    void initialize(Activity activity, boolean requestEmail, boolean requestServerAuthCode);
+
+    /** Makes the client the game's active social platform. */
+    void activate(Activity activity);
 
     void signIn(Activity activity, Answer answer);
 

@@ -233,8 +233,12 @@ public final class KarvoBridge {
         };
     }
 
-    public static void gamesInitialize(Activity activity) {
-        gameServices.initialize(activity);
+    public static void gamesInitialize(Activity activity, boolean requestEmail, boolean requestServerAuthCode) {
+        gameServices.initialize(activity, requestEmail, requestServerAuthCode);
+    }
+
+    public static void gamesActivate(Activity activity) {
+        gameServices.activate(activity);
     }
 
     public static void gamesSignIn(Activity activity, long bridge, long request) {

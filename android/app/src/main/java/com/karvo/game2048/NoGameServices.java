@@ -5,7 +5,10 @@ import android.app.Activity;
 /** The game services of a build without the services library: nobody is ever signed in. */
 final class NoGameServices implements GameServicesClient {
     @Override
-    public void initialize(Activity activity) {}
+    public void initialize(Activity activity, boolean requestEmail, boolean requestServerAuthCode) {}
+
+    @Override
+    public void activate(Activity activity) {}
 
     @Override
     public void signIn(Activity activity, Answer answer) {
