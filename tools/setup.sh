@@ -9,8 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# default-jdk-headless: javac and a JVM for the tests of the Android services over JNI.
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev)
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+          default-jdk-headless)
 
 # What the fuzzing, end-to-end and benchmark modes need on top.
 fuzz_packages=(clang libclang-rt-14-dev python3)
