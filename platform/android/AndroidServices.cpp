@@ -83,6 +83,14 @@ std::filesystem::path AndroidFilesFolder(JavaBridge& bridge) {
     return AskFolder(bridge, JavaMethod::FilesFolder);
 }
 
+std::string AndroidLocaleTag(JavaBridge& bridge) {
+    JavaCall call(bridge, JavaMethod::LocaleTag, false);
+    if (!call) return {};
+    auto tag = static_cast<jstring>(call.env->CallStaticObjectMethod(call.helper, call.method));
+    if (call.Threw()) return {};
+    return call.Text(tag);
+}
+
 AndroidAppInfo::AndroidAppInfo(JavaBridge& b, std::string buildIdentifier, std::string buildVersion)
     : bridge(b), identifier(std::move(buildIdentifier)), version(std::move(buildVersion)) {}
 

@@ -131,7 +131,9 @@ struct AndroidPlatform {
     Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet, &gameServices};
 };
 
-// The app's private data folder (the preference store's home), or empty.
+// The app's private data folder (the preference store's home, the unpacked assets), or empty.
 std::filesystem::path AndroidFilesFolder(JavaBridge& bridge);
+// The user's language and region as a BCP 47 tag ("pt-BR"), or empty.
+std::string AndroidLocaleTag(JavaBridge& bridge);
 
 }  // namespace platform

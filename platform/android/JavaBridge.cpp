@@ -23,6 +23,7 @@ constexpr MethodInfo Methods[] = {
     {"filesFolder", "(Landroid/content/Context;)Ljava/lang/String;"},
     {"packageName", "(Landroid/content/Context;)Ljava/lang/String;"},
     {"versionName", "(Landroid/content/Context;)Ljava/lang/String;"},
+    {"localeTag", "()Ljava/lang/String;"},
     {"shareFile", "(Landroid/app/Activity;JJLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
     {"gamesInitialize", "(Landroid/app/Activity;ZZ)V"},
     {"gamesActivate", "(Landroid/app/Activity;)V"},

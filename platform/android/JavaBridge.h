@@ -34,6 +34,7 @@ enum class JavaMethod {
     FilesFolder,
     PackageName,
     VersionName,
+    LocaleTag,
     ShareFile,
     GamesInitialize,
     GamesActivate,

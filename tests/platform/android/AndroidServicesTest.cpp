@@ -222,6 +222,16 @@ TEST_F(AndroidServices, AppIdentityComesFromThePackageOnceOrFromTheBuild) {
     EXPECT_EQ(platform->services.appInfo->VersionText(), "0.1.0");
 }
 
+TEST_F(AndroidServices, FoldersAndLocaleForTheApp) {
+    kt::SetStandin("filesDir", "/data/user/0/com.karvo.game2048/files");
+    EXPECT_EQ(platform::AndroidFilesFolder(platform->bridge), "/data/user/0/com.karvo.game2048/files");
+    kt::SetStandin("filesDir", "");
+    EXPECT_TRUE(platform::AndroidFilesFolder(platform->bridge).empty());
+    const std::string tag = platform::AndroidLocaleTag(platform->bridge);
+    EXPECT_FALSE(tag.empty());
+    EXPECT_EQ(tag.find('_'), std::string::npos) << tag;
+}
+
 TEST_F(AndroidServices, ShareSheetReportsThePickedAppOnceOnTheGameThread) {
     std::filesystem::create_directories(cache);
     const auto picture = cache / "highscore_shared_img.png";

@@ -15,6 +15,7 @@ import androidx.core.content.FileProvider;
 import java.io.File;
 import java.net.URLConnection;
 import java.util.HashMap;
+import java.util.Locale;
 import java.util.Map;
 
 /**
@@ -122,6 +123,11 @@ public final class KarvoBridge {
         } catch (PackageManager.NameNotFoundException e) {
             return "";
         }
+    }
+
+    /** The user's language and region, "pt-BR". */
+    public static String localeTag() {
+        return Locale.getDefault().toLanguageTag();
     }
 
     // Share sheet -----------------------------------------------------------------------------
