@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "BuildSettings.h"
+#include "android/native/BackKey.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/FilePreferenceStore.h"
@@ -15,20 +16,6 @@
 #include "platform/Services.h"
 #include "platform/android/AndroidServices.h"
 #include "platform/desktop/DesktopCultureClock.h"
-
-namespace {
-
-// Android's back key arrives as SDL's "AC back" key: the game treats it as its Escape.
-int BackKeyAsEscape(void*, SDL_Event* event) {
-    if ((event->type != SDL_KEYDOWN && event->type != SDL_KEYUP) || event->key.keysym.sym != SDLK_AC_BACK) return 1;
-    SDL_Event escape = *event;
-    escape.key.keysym.sym = SDLK_ESCAPE;
-    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&escape);
-    return 0;
-}
-
-}  // namespace
 
 int main(int, char*[]) {
     // Without this, SDL's activity finishes itself on the back key.
