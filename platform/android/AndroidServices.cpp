@@ -1,7 +1,5 @@
 #include "platform/android/AndroidServices.h"
 
-#include <system_error>
-
 namespace platform {
 
 void AndroidToast::Show(std::string_view message) {
@@ -70,13 +68,7 @@ std::filesystem::path AndroidCacheFolder::Path(std::string& error) {
         error = "Android gives no cache folder";
         return {};
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-        error = "the cache folder " + folder.string() + " can't be made: " + (ec ? ec.message() : "not a folder");
-        return {};
-    }
-    return folder;
+    return MadeFolder(folder, error);
 }
 
 std::filesystem::path AndroidFilesFolder(JavaBridge& bridge) {
