@@ -10,6 +10,20 @@
 
 #include "platform/android/JavaStrings.h"
 
+// Read by AddressSanitizer and its leak checker at start-up, in a sanitized build; nothing otherwise.
+// HotSpot takes SIGSEGV for its own null checks and safepoints, so the sanitizer leaves that signal
+// to it; what the JVM and its class library keep until the process ends is no leak of ours, while
+// ours still count.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1";
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libz.so\n";
+}
+
 namespace karvo::testing {
 
 namespace {
