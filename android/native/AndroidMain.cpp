@@ -31,6 +31,12 @@ int main(int, char*[]) {
     platform::AndroidPlatform android(
         vm, [](JNIEnv*) { return static_cast<jobject>(SDL_AndroidGetActivity()); }, &log, build::AppIdentifier,
         build::AppVersion, build::StorePageUrl);
+    // An answer from Android wakes a game loop that idles waiting for input.
+    android.bridge.SetWake([] {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    });
     const std::filesystem::path data = platform::AndroidFilesFolder(android.bridge);
     if (data.empty()) {
         log.Error("android: the app has no data folder");

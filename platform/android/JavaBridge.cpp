@@ -168,8 +168,11 @@ void JavaBridge::ShareResult(std::int64_t request, platform::ShareResult result,
 }
 
 void JavaBridge::Post(std::function<void()> task) {
-    std::lock_guard lock(queueMutex);
-    queue.push_back(std::move(task));
+    {
+        std::lock_guard lock(queueMutex);
+        queue.push_back(std::move(task));
+    }
+    if (wakeUp) wakeUp();
 }
 
 void JavaBridge::RunPending() {

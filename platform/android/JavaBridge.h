@@ -72,6 +72,9 @@ public:
     void ShareResult(std::int64_t request, ShareResult result, std::string app);
     // Game's thread, once per frame: runs the callbacks whose answers have come.
     void RunPending();
+    // Called on Android's thread whenever an answer is queued, so a game loop waiting for input
+    // wakes to deliver it. Set once, before the first request.
+    void SetWake(std::function<void()> wake) { wakeUp = std::move(wake); }
     // How many callbacks still wait for their answer.
     size_t Waiting() const { return answers.size() + shares.size(); }
 
@@ -96,6 +99,7 @@ private:
 
     std::map<std::int64_t, ServiceAnswer> answers;
     std::map<std::int64_t, ShareReport> shares;
+    std::function<void()> wakeUp;
     std::mutex queueMutex;
     std::vector<std::function<void()>> queue;
 };

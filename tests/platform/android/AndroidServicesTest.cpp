@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -294,6 +295,8 @@ TEST_F(AndroidServices, WithoutTheServicesLibraryNobodyIsSignedIn) {
 
 TEST_F(AndroidServices, GameServicesAnswersCrossToTheGameThread) {
     UseGameServices("karvo/standin/RecordingGameServices");
+    std::atomic<int> wakes{0};
+    platform->bridge.SetWake([&] { ++wakes; });
     auto* games = platform->services.gameServices;
     games->Initialize({});
     games->Activate();
@@ -309,6 +312,7 @@ TEST_F(AndroidServices, GameServicesAnswersCrossToTheGameThread) {
                                              "games.reportProgress(Activity, \"CgkIkarvo2048EAIQB\", 100.0) on main"));
     kt::AwaitUi();  // the stand-in answers on its user-interface thread
     EXPECT_THAT(answers, IsEmpty());
+    EXPECT_EQ(wakes, 3) << "each answer wakes a game loop waiting for input";
     platform->bridge.RunPending();
     EXPECT_THAT(answers, ElementsAre("signIn true", "score true", "progress true"));
 
