@@ -120,7 +120,12 @@ TEST_F(AndroidServices, WithoutAnActivityNothingIsCalled) {
     EXPECT_EQ(platform->services.network->InternetReachability(), platform::Reachability::NotReachable);
     bool answered = false, ok = true;
     platform->services.gameServices->Authenticate([&](bool success) { answered = true, ok = success; });
+    std::string shared;
+    platform->services.shareSheet->ShareFile(cache / "picture.png", "s", "t", [&](platform::ShareResult r, const std::string&) {
+        shared = platform::ShareResultName(r);
+    });
     platform->bridge.RunPending();
+    EXPECT_EQ(shared, "NotShared");
     kt::AwaitUi();
     EXPECT_THAT(kt::TakeCalls(), IsEmpty());
     EXPECT_TRUE(answered);
@@ -211,6 +216,10 @@ TEST_F(AndroidServices, CacheFolderIsMadeOnDemand) {
     kt::SetStandin("cacheDir", "");
     EXPECT_TRUE(platform->services.cacheFolder->Path(error).empty());
     EXPECT_EQ(error, "Android gives no cache folder");
+    std::ofstream(cache / "file") << "x";
+    kt::SetStandin("cacheDir", (cache / "file").string());
+    EXPECT_TRUE(platform->services.cacheFolder->Path(error).empty());
+    EXPECT_THAT(error, HasSubstr("can't be made"));
 }
 
 TEST_F(AndroidServices, AppIdentityComesFromThePackageOnceOrFromTheBuild) {
