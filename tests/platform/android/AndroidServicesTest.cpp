@@ -3,8 +3,6 @@
 // thread here, "android-ui" the stand-in user-interface thread).
 #include "platform/android/AndroidServices.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/android/JvmHost.h"
+#include "platform/android/Standins.h"
 
 namespace {
 
@@ -28,64 +27,20 @@ constexpr const char* StoreWebPage = "https://store.example/details?id=com.karvo
 class AndroidServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        JNIEnv* env = kt::Env();
-        kt::ResetStandins();
-        outputBefore = kt::JvmOutput().size();
-        cache = std::filesystem::temp_directory_path() / ("karvo-jni-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(cache);
-        kt::SetStandin("cacheDir", cache.string());
-        jclass type = env->FindClass("android/app/Activity");
-        jobject made = env->NewObject(type, env->GetMethodID(type, "<init>", "()V"));
-        activity = env->NewGlobalRef(made);
-        env->DeleteLocalRef(made);
-        env->DeleteLocalRef(type);
-        UseGameServices(nullptr);
         log.echoToStderr = false;
         platform = MakePlatform();
         kt::TakeCalls();  // the app identity asked at start
     }
 
-    void TearDown() override {
-        platform.reset();
-        kt::ReleaseUi();
-        kt::AwaitUi();
-        kt::Env()->DeleteGlobalRef(activity);
-        std::filesystem::remove_all(cache);
-        // -Xcheck:jni says what it finds on the JVM's output: a call with an exception pending,
-        // a local reference table past its capacity, a wrong type.
-        const std::string printed = kt::JvmOutput().substr(outputBefore);
-        EXPECT_EQ(printed.find("WARNING"), std::string::npos) << printed.substr(0, 2000);
-        EXPECT_EQ(printed.find("FATAL"), std::string::npos) << printed.substr(0, 2000);
-    }
+    void TearDown() override { platform.reset(); }
 
     std::unique_ptr<platform::AndroidPlatform> MakePlatform() {
-        return std::make_unique<platform::AndroidPlatform>(
-            kt::Jvm(), [this](JNIEnv* env) { return hasActivity ? env->NewLocalRef(activity) : nullptr; }, &log,
-            "com.karvo.build", "0.1.0", StoreWebPage);
+        return std::make_unique<platform::AndroidPlatform>(kt::Jvm(), session.CurrentActivity(), &log, "com.karvo.build",
+                                                           "0.1.0", StoreWebPage);
     }
 
-    // The helper's game services: the stand-in recorder's, or none (null) as a build without them.
-    void UseGameServices(const char* cls) {
-        JNIEnv* env = kt::Env();
-        env->PushLocalFrame(4);
-        jobject client = nullptr;
-        if (cls) {
-            jclass type = env->FindClass(cls);
-            client = env->NewObject(type, env->GetMethodID(type, "<init>", "()V"));
-        }
-        kt::CallStatic("com/karvo/game2048/KarvoBridge", "useGameServices", "(Lcom/karvo/game2048/GameServicesClient;)V",
-                       client);
-        env->PopLocalFrame(nullptr);
-    }
-
-    void FinishShare(const char* picked) {
-        JNIEnv* env = kt::Env();
-        env->PushLocalFrame(4);
-        kt::CallStatic("karvo/standin/ShareSheet", "finish", "(Landroid/app/Activity;Ljava/lang/String;)V", activity,
-                       picked ? env->NewStringUTF(picked) : nullptr);
-        env->PopLocalFrame(nullptr);
-        kt::AwaitUi();
-    }
+    void UseGameServices(const char* cls) { session.UseGameServices(cls); }
+    void FinishShare(const char* picked) { session.FinishShare(picked); }
 
     std::vector<std::string> Errors() {
         std::vector<std::string> out;
@@ -94,12 +49,11 @@ protected:
         return out;
     }
 
-    std::filesystem::path cache;
-    jobject activity = nullptr;
-    bool hasActivity = true;
+    kt::StandinSession session;
+    const std::filesystem::path& cache = session.Cache();
+    bool& hasActivity = session.hasActivity;
     engine::Log log;
     std::unique_ptr<platform::AndroidPlatform> platform;
-    size_t outputBefore = 0;
 };
 
 TEST_F(AndroidServices, ToastIsMadeLaterOnTheUserInterfaceThread) {
