@@ -13,4 +13,7 @@ public:
     virtual std::filesystem::path Path(std::string& error) = 0;
 };
 
+// `folder`, made first when it doesn't exist; empty with the reason in `error` when it can't be.
+std::filesystem::path MadeFolder(const std::filesystem::path& folder, std::string& error);
+
 }  // namespace platform

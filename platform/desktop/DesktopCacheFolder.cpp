@@ -1,7 +1,5 @@
 #include "platform/desktop/DesktopCacheFolder.h"
 
-#include <system_error>
-
 namespace platform {
 
 std::filesystem::path DesktopCacheFolder::Path(std::string& error) {
@@ -9,13 +7,7 @@ std::filesystem::path DesktopCacheFolder::Path(std::string& error) {
         error = "there is no cache folder (no home folder)";
         return {};
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-        error = "the cache folder " + folder.string() + " can't be made: " + (ec ? ec.message() : "not a folder");
-        return {};
-    }
-    return folder;
+    return MadeFolder(folder, error);
 }
 
 }  // namespace platform

@@ -1,0 +1,8 @@
+package android.net;
+
+public final class Network {
+    @Override
+    public String toString() {
+        return "Network";
+    }
+}
