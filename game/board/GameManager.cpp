@@ -50,6 +50,7 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
 // ---- scene set-up ----
 
 void GameManager::Awake() {
+    moveRunning = paused = ended = false;
     lineMoveComplete = {true, true, true, true, true};
     AllTiles = {};
     columns.clear();
@@ -94,7 +95,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::FillDifficultyLabels() {
     if (!mLevelSelector) return;
-    const int level = engine().Prefs().GetInt("DifficultLevel", 0);
+    const int level = StoredLevel(engine());
     const char* tipKey;
     const char* levelKey;
     int goal;
@@ -119,6 +120,8 @@ void GameManager::FillDifficultyLabels() {
 // ---- move rules ----
 
 void GameManager::Move(MoveDirection md) {
+    // A second stepped move over a running one would end both at the first one's end.
+    if (moveRunning) return;
     engine().GetLog().Info(std::string(Name(md)) + " move.");
     moveMade = false;
     ResetMergedFlags();
@@ -163,13 +166,14 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
         }
         if (a->Number() == 0) continue;
         if (a->Number() == b->Number() && !a->mergedThisTurn && !b->mergedThisTurn) {
-            a->Number(a->Number() * 2);
+            // Saturating, as coins are: a 2^30 merge must not wrap to a negative tile or score.
+            a->Number(AddCoins(a->Number(), a->Number()));
             b->Number(0);
             a->mergedThisTurn = true;
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
-            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(ScoreTracker::Instance->Score() + a->Number());
-            if (a->Number() == engine().Prefs().GetInt("DifficultLevel", 0)) YouWon();
+            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(AddCoins(ScoreTracker::Instance->Score(), a->Number()));
+            if (a->Number() == StoredLevel(engine())) YouWon();
             return true;
         }
     }
@@ -212,8 +216,14 @@ bool GameManager::CanMove() {
     return false;
 }
 
-void GameManager::GenerateBoughtTile(int tileNumber) {
-    if (EmptyTiles.empty()) return;
+bool GameManager::CanPlaceBoughtTile() {
+    if (moveRunning || ended) return false;
+    UpdateEmptyTiles();
+    return !EmptyTiles.empty();
+}
+
+bool GameManager::GenerateBoughtTile(int tileNumber) {
+    if (!CanPlaceBoughtTile()) return false;
     const std::vector<int> smallNumbers = Tile::Instance ? Tile::Instance->tileNumbers : std::vector<int>{};
     bool cleared = false;
     for (auto& row : AllTiles) {
@@ -233,6 +243,7 @@ void GameManager::GenerateBoughtTile(int tileNumber) {
     tile->PlayAppearAnimation();
     EmptyTiles.erase(EmptyTiles.begin() + k);
     UpdateEmptyTiles();
+    return true;
 }
 
 engine::Routine GameManager::MoveStepped(MoveDirection md) {
@@ -242,6 +253,7 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
         co_return;
     }
     State = GameState::WaitingForMoveToEnd;
+    moveRunning = true;
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (int i = 0; i < 5; ++i) {
@@ -250,8 +262,10 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
     }
     for (;;) {
         if (std::all_of(lineMoveComplete.begin(), lineMoveComplete.end(), [](bool done) { return done; })) {
+            moveRunning = false;
             if (moveMade) AfterMove();
-            State = isGameOver ? GameState::GameOver : GameState::Playing;
+            State = ended ? GameState::GameOver : paused ? GameState::Paused : GameState::Playing;
+            isGameOver = ended || paused;
             StopAllCoroutines();
             co_return;
         }
@@ -282,6 +296,7 @@ engine::Routine GameManager::MoveOneLineUpIndexStepped(TileLine line, int index)
 void GameManager::YouWon() {
     State = GameState::GameOver;
     isGameOver = true;
+    ended = true;
     if (GameOverText) GameOverText->SetActive(false);
     if (Confettis) Confettis->SetActive(true);
     if (YouWonText) YouWonText->SetActive(true);
@@ -307,6 +322,7 @@ void GameManager::YouWon() {
 void GameManager::GameOver() {
     State = GameState::GameOver;
     isGameOver = true;
+    ended = true;
     const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
     if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
     if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
@@ -320,8 +336,12 @@ void GameManager::GameOver() {
 
 void GameManager::SetOpen(engine::GameObject* panel, bool open) {
     if (panel) panel->SetActive(open);
-    State = open ? GameState::Paused : GameState::Playing;
-    isGameOver = open;
+    paused = open;
+    // Closing a panel never resumes a game that has ended, nor starts input over a running move.
+    if (ended) State = GameState::GameOver;
+    else if (open) State = GameState::Paused;
+    else State = moveRunning ? GameState::WaitingForMoveToEnd : GameState::Playing;
+    isGameOver = open || ended;
 }
 
 void GameManager::PauseGame() {
@@ -343,6 +363,7 @@ void GameManager::GoToMainMenu() {
 }
 
 void GameManager::ShowShopCenter() {
+    if (State != GameState::Playing) return;
     if (CanMove() && !EmptyTiles.empty()) {
         if (ShopCenterPanel) ShopCenterPanel->SetActive(true);
         if (PurchaseTiles::Instance && PurchaseTiles::Instance->CashButtonText) {
@@ -365,7 +386,7 @@ void GameManager::HideShopCenter() {
 }
 
 void GameManager::ShowInventory() {
-    if (CanMove() && !EmptyTiles.empty()) SetOpen(InventoryPanel, true);
+    if (State == GameState::Playing && CanMove() && !EmptyTiles.empty()) SetOpen(InventoryPanel, true);
 }
 
 void GameManager::HideInventory() {

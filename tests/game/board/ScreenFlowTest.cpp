@@ -5,7 +5,6 @@
 
 #include "engine/core/Input.h"
 #include "game/score/ScoreTracker.h"
-#include "game/text/GameMultiLang.h"
 #include "tests/game/board/BoardTestSupport.h"
 
 namespace gametest {
@@ -198,7 +197,7 @@ TEST_F(ScreenFlow, ShopAndInventoryStayClosedOnAFullBoardThatCanStillMerge) {
     ASSERT_TRUE(gm->CanMove());
     Click("Canvas/ButtonRow/ShopButton");
     EXPECT_FALSE(Shown("ShopCenterPanel"));
-    EXPECT_EQ(Messages(), std::vector<std::string>{game::GameMultiLang::GetTraduction("NO_SPACE")});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No room on the board for a new tile"});
     Click("Canvas/ButtonRow/InventoryButton");
     EXPECT_FALSE(Shown("InventoryPanel"));
     EXPECT_EQ(Messages().size(), 1u) << "the inventory says nothing";
@@ -233,6 +232,30 @@ TEST_F(ScreenFlow, TheSettingsPanelPausesSwitchesEffectsAndResumes) {
     EXPECT_FALSE(Shown("SettingsPanel"));
     EXPECT_EQ(gm->State, GameState::Playing);
     EXPECT_FALSE(gm->isGameOver);
+}
+
+// A touch that begins while a panel is open (on its close button) is no swipe once the panel has
+// resumed play, however far it lies from the touch that opened the panel.
+TEST_F(ScreenFlow, ClosingAPanelQuicklyMovesNoTile) {
+    struct Case {
+        const char* opener;
+        const char* closer;
+    };
+    for (const Case c : {Case{"Canvas/ButtonRow/ShopButton", "ShopCenterPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/InventoryButton", "InventoryPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/SettingsButton", "SettingsPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/NewGameButton", "AlertRestartGamePanel/Card/CancelButton"}}) {
+        SCOPED_TRACE(c.opener);
+        Restart();
+        Grid g{};
+        g[2][2] = 2;
+        Set(g);
+        Tap(c.opener);
+        ASSERT_EQ(gm->State, GameState::Paused);
+        Tap(c.closer);
+        ASSERT_EQ(gm->State, GameState::Playing);
+        EXPECT_EQ(Get(), g);
+    }
 }
 
 TEST_F(ScreenFlow, AnOpenPanelKeepsTouchesOffTheScreenUnderIt) {
