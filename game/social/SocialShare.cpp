@@ -73,7 +73,8 @@ engine::Routine SocialShare::RateApp() {
     platform::Services* services = platform::ServicesOf(engine());
     if (services && services->urlLauncher) {
         const std::string identifier = services->appInfo ? services->appInfo->PackageIdentifier() : build::AppIdentifier;
-        services->urlLauncher->OpenURL("market://details?id=" + identifier);
+        // The page didn't open (the platform said why in a note): the prompt stays for another day.
+        if (!services->urlLauncher->OpenURL("market://details?id=" + identifier)) engine().Prefs().SetInt("CanShowRateBox", 1);
     }
     isProcessingRate = false;
 }

@@ -171,6 +171,17 @@ TEST_F(ShareFixture, RatingStopsThePromptAndOpensTheStorePageOnce) {
     }
 }
 
+// A store page that didn't open leaves the prompt for another day.
+TEST_F(ShareFixture, RatingThatOpensNothingKeepsThePrompt) {
+    prefs.SetInt("CanShowRateBox", 1);
+    StartWithServices("MainMenu");
+    social.urlLauncher.accepts = false;
+    Share().rateApp();
+    Frames(1);
+    ASSERT_EQ(social.urlLauncher.opened.size(), 1u);
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
+}
+
 TEST_F(ShareFixture, TwoShareRequestsInOneFrameStartOneIntent) {
     StartWithServices("MainMenu");
     Share().shareApp();

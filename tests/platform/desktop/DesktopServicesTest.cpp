@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/desktop/DesktopCacheFolder.h"
@@ -78,6 +80,34 @@ TEST(OpenWithSystemHandler, RefusesWhatCouldReadAsAnOptionOrHideAControlCharacte
         EXPECT_FALSE(platform::OpenWithSystemHandler(target, error)) << target;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// xdg-open's exit status decides: it fails when no handler takes the address. A stand-in on the
+// search path answers as each case says.
+TEST(OpenWithSystemHandler, TheCheckedFormReportsXdgOpensExitStatus) {
+    struct Case {
+        const char* script;
+        std::chrono::milliseconds bound;
+        bool opened;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"exit 0", std::chrono::minutes(1), true, ""},
+        {"exit 3", std::chrono::minutes(1), false, "xdg-open ended with status 3"},
+        {"exec /bin/sleep 2", std::chrono::milliseconds(50), true, ""},  // a handler still at work
+    };
+    TempFolder bin;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.path.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(bin.path / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(bin.path / "xdg-open", std::filesystem::perms::owner_all);
+        std::string error;
+        EXPECT_EQ(platform::OpenWithSystemHandlerChecked("https://example.org/", error, c.bound), c.opened);
+        EXPECT_EQ(error, c.error);
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST(DesktopSendIntent, CopiesTheTextOrShowsIt) {
