@@ -108,6 +108,11 @@ bool SocialShare::SetStartDate() {
         return false;
     }
     const std::string stored = prefs.GetString("DateInitialized");
+    // Written in ISO 8601 now; a clock stored before that is in the culture's own words.
+    if (auto parsed = ParseIso8601(stored)) {
+        startDate = *parsed;
+        return true;
+    }
     if (auto parsed = clock->ParseGeneral(stored)) {
         startDate = *parsed;
         return true;
@@ -122,7 +127,7 @@ void SocialShare::SaveTheStartDate() {
     platform::CultureClock* clock = Clock();
     if (!clock) return;
     startDate = clock->Now();
-    Instance->engine().Prefs().SetString("DateInitialized", clock->FormatGeneral(startDate));
+    Instance->engine().Prefs().SetString("DateInitialized", FormatIso8601(startDate));
 }
 
 std::int32_t SocialShare::GetDaysPassed() {

@@ -61,6 +61,15 @@ TEST(RateClock, CountsWallClockDays) {
     EXPECT_DOUBLE_EQ(game::DaysBetween(start + days{1}, start), -1.0);
 }
 
+TEST(RateClock, Iso8601ReadsOnlyWhatItWrites) {
+    const platform::LocalTime moment = local_days{year{2024} / 2 / 29} + hours{23} + minutes{5} + seconds{9};
+    EXPECT_EQ(game::FormatIso8601(moment), "2024-02-29T23:05:09");
+    EXPECT_EQ(game::ParseIso8601("2024-02-29T23:05:09"), moment);
+    for (const char* bad : {"2023-02-29T10:00:00", "2024-13-01T10:00:00", "2024-01-01T24:00:00", "2024-01-01 10:00:00",
+                            "2024-01-01T10:00:00Z", "3/10/2024 9:00:00 AM", "", "2024-1-01T10:00:00"})
+        EXPECT_EQ(game::ParseIso8601(bad), std::nullopt) << bad;
+}
+
 TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
     SocialShare share;
     EXPECT_EQ(share.shareExtraSubject, "Download This Amazing Game");
@@ -72,7 +81,7 @@ TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
 TEST_F(ShareFixture, TheFirstCheckStartsTheClockAndShowsNoPrompt) {
     StartWithServices("MainMenu");
     EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
-    EXPECT_EQ(StoredString("DateInitialized"), "3/10/2024 9:00:00 AM");
+    EXPECT_EQ(StoredString("DateInitialized"), "2024-03-10T09:00:00") << "the same text in every culture";
     EXPECT_FALSE(Active(Dialog));
     EXPECT_EQ(Share().shareExtraSubject, "Karvo 2048");
     EXPECT_NE(Share().shareExtraText.find("Karvo 2048"), std::string::npos);
@@ -92,14 +101,25 @@ TEST_F(ShareFixture, ThePromptShowsOnceTheRoundedDaysReachTheThreshold) {
         {"stopped", days{300}, 0, false},
         {"the clock was set back", -days{10}, 1, false},
     };
-    for (const auto& c : cases) {
-        prefs.DeleteAll();
-        prefs.SetInt("CanShowRateBox", c.canShow);
-        prefs.SetString("DateInitialized", Written(c.ago));
-        StartWithServices("MainMenu");
-        EXPECT_EQ(Active(Dialog), c.shown) << c.what;
-        EXPECT_EQ(StoredString("DateInitialized"), Written(c.ago)) << c.what << ": the check moves no clock";
-    }
+    // A clock in the culture's words (as stored before) and in ISO 8601, read in the culture that
+    // wrote it and in another.
+    struct Form {
+        bool iso;
+        const char* culture;
+    };
+    for (const Form f : {Form{false, "en-US"}, Form{true, "en-US"}, Form{true, "de-DE"}})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.iso ? "ISO 8601 in " : "culture text in ") + f.culture);
+            social.clock.culture = platform::CultureByName("en-US");
+            const std::string stored = f.iso ? game::FormatIso8601(social.clock.now - c.ago) : Written(c.ago);
+            social.clock.culture = platform::CultureByName(f.culture);
+            prefs.DeleteAll();
+            prefs.SetInt("CanShowRateBox", c.canShow);
+            prefs.SetString("DateInitialized", stored);
+            StartWithServices("MainMenu");
+            EXPECT_EQ(Active(Dialog), c.shown) << c.what;
+            EXPECT_EQ(StoredString("DateInitialized"), stored) << c.what << ": the check moves no clock";
+        }
 }
 
 TEST_F(ShareFixture, AStoredDateTheCultureCantReadStopsTheCheckAndKeepsTheText) {
@@ -146,7 +166,7 @@ TEST_F(ShareFixture, ClosingTheDialogRestartsTheClockAndTheCheckBoxStopsThePromp
     social.clock.now += hours{1};
     ASSERT_TRUE(Drive(std::string("click ") + Dialog + "/Card/CloseButton")["ok"]);
     EXPECT_FALSE(Active(Dialog));
-    EXPECT_EQ(StoredString("DateInitialized"), Written(seconds{0}));
+    EXPECT_EQ(StoredString("DateInitialized"), game::FormatIso8601(social.clock.now));
     Drive("load MainMenu");
     EXPECT_FALSE(Active(Dialog));
 }
