@@ -78,7 +78,7 @@ TEST_F(ChooserFixture, TheStandardChooserStoresTheChoiceAndReloadsTheMenuInTheNe
     EXPECT_EQ(engine->ActiveSceneName(), "MainMenu");
     EXPECT_EQ(Text("Canvas/MenuScreenPanel/PlayButton/Text"), "Jouer");
     OpenSettings();
-    EXPECT_EQ(Text("Canvas/SettingsPanel/Heading"), "Paramètres");
+    EXPECT_EQ(Text("Canvas/SettingsPanel/Heading"), "Réglages");
     EXPECT_EQ(Text("Canvas/LevelSelector/LevelTitle"), "Difficulté");
     EXPECT_EQ(DropdownAt(Standard)->Value(), 2);
     EXPECT_EQ(Errors(), "");
