@@ -9,6 +9,7 @@
 #include "game/score/ScoreTextAnimation.h"
 #include "game/score/ScoreTracker.h"
 #include "game/shop/PurchaseTiles.h"
+#include "game/social/PlayServices.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"
 
@@ -50,7 +51,7 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
 // ---- scene set-up ----
 
 void GameManager::Awake() {
-    moveRunning = paused = ended = false;
+    moveRunning = paused = ended = wonReported = false;
     lineMoveComplete = {true, true, true, true, true};
     AllTiles = {};
     columns.clear();
@@ -294,6 +295,7 @@ engine::Routine GameManager::MoveOneLineUpIndexStepped(TileLine line, int index)
 // ---- screen flow ----
 
 void GameManager::YouWon() {
+    wonReported = true;
     State = GameState::GameOver;
     isGameOver = true;
     ended = true;
@@ -317,6 +319,7 @@ void GameManager::YouWon() {
         AudioManager::Instance->StopSound("theme");
         AudioManager::Instance->PlaySound("you_won");
     }
+    PlayServices::ReportGameEnd(score, true);
 }
 
 void GameManager::GameOver() {
@@ -332,6 +335,8 @@ void GameManager::GameOver() {
         AudioManager::Instance->StopSound("theme");
         AudioManager::Instance->PlaySound("game_over");
     }
+    // A win that leaves no move was reported as the win.
+    if (!wonReported) PlayServices::ReportGameEnd(score, false);
 }
 
 void GameManager::SetOpen(engine::GameObject* panel, bool open) {

@@ -102,6 +102,7 @@ private:
     bool moveRunning = false;  // a stepped move is under way
     bool paused = false;       // a panel is open over the board
     bool ended = false;        // the game was won or lost: nothing resumes it
+    bool wonReported = false;  // the win went to the game services
 };
 
 }  // namespace game

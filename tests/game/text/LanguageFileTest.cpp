@@ -127,7 +127,7 @@ TEST(ShippedLanguages, PortugueseAndFrenchKeepToOneVariantAndOneWordForSettings)
         std::vector<std::string> notUsed;  // forms of the other variant, or the other word
     };
     const Case cases[] = {
-        {"pt", {"Partilhar", "partilhar", "guardar", "guardada", "ligação", "Definições", "Opções", "Está a ", "numa ",
+        {"pt", {"Partilhar", " partilhar", "guardar", "guardada", "ligação", "Definições", "Opções", "Está a ", "numa ",
                 "Iniciar sessão", "«"}},
         {"fr", {"Paramètres"}},
     };

@@ -200,12 +200,20 @@ TEST_F(DesktopGameServicesTest, KeepsTheBestScoreAndTheProgressForTheNextRun) {
     auto next = Make();
     EXPECT_EQ(next->Leaderboards().at("BOARD"), 9000000000LL);
     EXPECT_DOUBLE_EQ(next->Achievements().at("ACHIEVE"), 100.0);
-    EXPECT_FALSE(next->IsAuthenticated()) << "every run signs in anew";
+    EXPECT_TRUE(next->IsAuthenticated()) << "the sign-in is remembered for the next run";
     next->ShowLeaderboardUI();
     next->ShowAchievementsUI();
     ASSERT_EQ(recorder.notes.size(), 2u);
     EXPECT_EQ(recorder.notes[0], (std::pair<std::string, std::string>{"NOTE_LEADERBOARD", "9000000000"}));
     EXPECT_EQ(recorder.notes[1].first, "NOTE_ACHIEVEMENT_UNLOCKED");
+}
+
+TEST_F(DesktopGameServicesTest, AFailedSignInForgetsTheRememberedOne) {
+    SignIn(*Make());
+    ASSERT_TRUE(Make()->IsAuthenticated());
+    SignIn(*Make(false));
+    EXPECT_FALSE(Make()->IsAuthenticated());
+    EXPECT_FALSE(Make(true)->IsAuthenticated()) << "until the player signs in again";
 }
 
 TEST_F(DesktopGameServicesTest, SignedOutOrAfterAFailedSignInNothingIsKept) {
