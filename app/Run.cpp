@@ -140,6 +140,13 @@ int Run(const AppOptions& options) {
         }
         scene = config.buildList[static_cast<size_t>(index)];
     }
+    // A scene file from outside the build list meets the same checks as the shipped ones.
+    if (scene.ends_with(".json"))
+        if (auto errors = engine::CheckSceneFile(scene, registry, game::GameSceneChecks()); !errors.empty()) {
+            for (auto& e : errors) std::cerr << e.ToString() << '\n';
+            std::cerr << "karvo2048: the scene file '" << scene << "' is refused: " << errors.size() << " problem(s)\n";
+            return 1;
+        }
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "karvo2048: the scene '" << scene << "' could not be loaded (see the log above)\n";
         return 1;
