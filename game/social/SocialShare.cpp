@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "engine/core/Engine.h"
+#include "game/messages/SSTools.h"
 #include "game/messages/Toast.h"
 #include "game/social/RateClock.h"
 #include "game/text/GameMultiLang.h"
@@ -158,6 +159,8 @@ engine::Routine SocialShare::ScreenShotRoutine() {
     const std::string body = GameMultiLang::GetTraduction("EXTRATEXT_SHARE_IMAGE");
     isProcessingShareHighScore = true;
     ShowOverlays(true);
+    // Notes on screen (an earlier share's among them) are the player's, not the picture's.
+    const std::vector<engine::GameObject*> notes = SSTools::HideMessages(engine());
     co_await engine::WaitForEndOfFrame{};
 
     engine::Log& log = engine().GetLog();
@@ -189,6 +192,7 @@ engine::Routine SocialShare::ScreenShotRoutine() {
     // on screen or turn every later request away.
     isProcessingShareHighScore = false;
     ShowOverlays(false);
+    SSTools::ShowAgain(engine(), notes);
 }
 
 }  // namespace game

@@ -24,4 +24,8 @@ bool OpenWithSystemHandler(const std::string& target, std::string& error);
 bool OpenWithSystemHandlerChecked(const std::string& target, std::string& error,
                                   std::chrono::milliseconds bound = std::chrono::seconds(3));
 
+// A file's path as a note shows it: the home folder as "~", so a note that ends up in a picture or
+// over someone's shoulder doesn't give the user's name.
+std::string PathForNote(const std::string& file);
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "BuildSettings.h"
 #include "engine/ui/Image.h"
+#include "game/messages/Toast.h"
 #include "game/social/RateClock.h"
 #include "game/social/SocialShare.h"
 #include "tests/game/social/SocialFixture.h"
@@ -248,6 +249,25 @@ protected:
     }
     std::filesystem::path Picture() const { return social.cacheFolder.folder / "highscore_shared_img.png"; }
 };
+
+// A note on screen (an earlier share's "Picture saved") is left out of the picture and comes back
+// after it.
+TEST_F(ScreenshotFixture, NotesOnScreenAreLeftOutOfThePicture) {
+    Drive("frames 1");
+    game::Toast::ShowMessage(*engine, "Picture saved: ~/shot.png");
+    Frames(1);
+    auto noteDrawn = [&] {
+        for (auto& c : backend.lastDrawn.commands)
+            if (auto* t = std::get_if<engine::DrawText>(&c); t && t->text == "Picture saved: ~/shot.png") return true;
+        return false;
+    };
+    ASSERT_TRUE(noteDrawn());
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    EXPECT_TRUE(OverlayDrawn()) << "this is the captured frame";
+    EXPECT_FALSE(noteDrawn());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Picture saved: ~/shot.png"}) << "shown again after the picture";
+}
 
 TEST_F(ScreenshotFixture, TheOverlaysShowForExactlyTheCapturedFrame) {
     Share().TakeScreenShotAndShare();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopGameServices.h"
@@ -139,7 +140,10 @@ TEST(DesktopShareSheet, OpensThePictureAndReportsHowItWent) {
     std::vector<std::pair<platform::ShareResult, std::string>> reports;
     auto report = [&](platform::ShareResult result, const std::string& app) { reports.emplace_back(result, app); };
 
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", folder.path.c_str(), 1);
     sheet.ShareFile(picture, "s", "t", report);
+    ::setenv("HOME", home.c_str(), 1);
     r.launches = false;
     sheet.ShareFile(picture, "s", "t", report);
     sheet.ShareFile(folder.path / "missing.png", "s", "t", report);
@@ -149,8 +153,25 @@ TEST(DesktopShareSheet, OpensThePictureAndReportsHowItWent) {
     EXPECT_EQ(reports[2], (std::pair{platform::ShareResult::NotShared, std::string()}));
     EXPECT_EQ(r.launched, (std::vector<std::string>{picture.string(), picture.string()}));
     ASSERT_EQ(r.notes.size(), 2u);
-    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_PICTURE_SAVED", picture.string()}));
+    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_PICTURE_SAVED", "~/shot.png"}))
+        << "the note doesn't give the home folder's path";
     EXPECT_STREQ(platform::ShareResultName(platform::ShareResult::Unknown), "Unknown");
+}
+
+TEST(PathForNote, ShowsTheHomeFolderAsATilde) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/home/ann", "/home/ann/.cache/karvo2048/shot.png", "~/.cache/karvo2048/shot.png"},
+        {"/home/ann/", "/home/ann/shot.png", "~/shot.png"},
+        {"/home/ann", "/home/annie/shot.png", "/home/annie/shot.png"},
+        {"/home/ann", "/tmp/shot.png", "/tmp/shot.png"},
+        {"/", "/tmp/shot.png", "/tmp/shot.png"},
+    };
+    for (auto [homeFolder, file, shown] : cases) {
+        ::setenv("HOME", homeFolder, 1);
+        EXPECT_EQ(platform::PathForNote(file), shown) << homeFolder << " " << file;
+    }
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST(DesktopCacheFolder, IsMadeWhenAskedFor) {
