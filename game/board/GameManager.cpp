@@ -78,6 +78,7 @@ void GameManager::Start() {
     for (size_t r = 0; r < 5; ++r) rows.push_back(AllTiles[r]);
     State = GameState::Playing;
     mLevelSelector = LevelSelector::Instance;
+    if (WonCashObj) endPanel.Capture(WonCashObj->Parent());
     FillDifficultyLabels();
     Generate();
     Generate();
@@ -315,6 +316,7 @@ void GameManager::YouWon() {
         if (ScoreTracker::Instance) ScoreTracker::Instance->AddCash(coins);
     }
     if (GameOverPanel) GameOverPanel->SetActive(true);
+    LayOutEndPanel();
     if (AudioManager::Instance) {
         AudioManager::Instance->StopSound("theme");
         AudioManager::Instance->PlaySound("you_won");
@@ -330,6 +332,7 @@ void GameManager::GameOver() {
     if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
     if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
     if (GameOverPanel) GameOverPanel->SetActive(true);
+    LayOutEndPanel();
     if (Confettis) Confettis->SetActive(false);
     if (AudioManager::Instance) {
         AudioManager::Instance->StopSound("theme");
@@ -337,6 +340,10 @@ void GameManager::GameOver() {
     }
     // A win that leaves no move was reported as the win.
     if (!wonReported) PlayServices::ReportGameEnd(score, false);
+}
+
+void GameManager::LayOutEndPanel() {
+    endPanel.Apply({NewHighScoreText ? &NewHighScoreText->gameObject() : nullptr, WonCashObj});
 }
 
 void GameManager::SetOpen(engine::GameObject* panel, bool open) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
+#include "game/board/EndPanelLayout.h"
 #include "game/board/GameState.h"
 
 namespace engine {
@@ -103,6 +104,8 @@ private:
     bool paused = false;       // a panel is open over the board
     bool ended = false;        // the game was won or lost: nothing resumes it
     bool wonReported = false;  // the win went to the game services
+    EndPanelLayout endPanel;
+    void LayOutEndPanel();
 };
 
 }  // namespace game

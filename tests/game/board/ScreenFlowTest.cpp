@@ -298,3 +298,57 @@ TEST_F(BoardFixture, ConfettiFallsOnceShown) {
 }
 
 }  // namespace gametest
+
+namespace gametest {
+
+// The end panel leaves no empty band where an unshown row would be (the notice of a new best, the
+// coin badge): each row follows the one above it at the scene's own spacing. The buy dialog's
+// title sits in the middle of its card.
+TEST_F(ScreenFlow, TheEndPanelClosesUpTheRowsItDoesNotShowAndTheBuyTitleIsCentred) {
+    struct Case {
+        const char* what;
+        Grid board;
+        const char* key;
+        int score;  // before the move
+        int best;
+    };
+    const Case cases[] = {
+        {"lost", LastMoveLoses, "right", 100, 500},
+        {"lost with a new best", LastMoveLoses, "right", 600, 500},
+        {"won with a bonus", {{{1024, 1024, 0, 0, 0}, {}, {}, {}, {}}}, "left", 1000, 100000},
+        {"won without a bonus", {{{1024, 1024, 0, 0, 0}, {}, {}, {}, {}}}, "left", 0, 100000},
+    };
+    const std::vector<std::string> rows{FinalScore, NewBest, Badge, "GameOverPanel/Card/NewGameButton"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        gm->savedHighScore = c.best;
+        prefs.SetInt("HighScore", c.best);
+        Tracker().score = c.score;
+        Set(c.board);
+        ASSERT_TRUE(Drive(std::string("key ") + c.key)["ok"].get<bool>());
+        Frames(2);
+        ASSERT_TRUE(Shown(EndPanel));
+        float bottom = 0;
+        bool first = true;
+        for (const std::string& row : rows) {
+            if (!Shown(row)) continue;
+            const engine::Rect r = engine->WorldRect(*engine->FindPath(row));
+            // World y grows upward: a row's top is y + height.
+            if (!first) {
+                EXPECT_GE(bottom - (r.y + r.height), 0) << row << " overlaps the row above";
+                EXPECT_LE(bottom - (r.y + r.height), 48) << row << " leaves a band above it";
+            }
+            bottom = r.y;
+            first = false;
+        }
+        const engine::Rect card = engine->WorldRect(*engine->FindPath("GameOverPanel/Card"));
+        const engine::Rect menu = engine->WorldRect(*engine->FindPath("GameOverPanel/Card/MenuButton"));
+        EXPECT_NEAR(menu.y - card.y, 64, 2) << "the card ends under its buttons";
+    }
+    const engine::Rect dialog = engine->WorldRect(*engine->FindPath("ShopCenterPanel/AlertPurchaseTilesPanel/Card"));
+    const engine::Rect title = engine->WorldRect(*engine->FindPath("ShopCenterPanel/AlertPurchaseTilesPanel/Card/Title"));
+    EXPECT_NEAR(title.Center().x, dialog.Center().x, 1);
+}
+
+}  // namespace gametest
