@@ -18,15 +18,6 @@ constexpr int Max = std::numeric_limits<std::int32_t>::max();
 
 class BoardGuard : public BoardFixture {
 protected:
-    bool Shown(const std::string& path) {
-        auto* o = engine->FindPath(path);
-        EXPECT_NE(o, nullptr) << path;
-        return o && o->ActiveInHierarchy();
-    }
-    void Click(const std::string& path) {
-        auto answer = Drive("click " + path);
-        ASSERT_TRUE(answer["ok"].get<bool>()) << path << ": " << answer.dump();
-    }
     void TryToBuy(const std::string& item) {
         Click("Canvas/ButtonRow/ShopButton");
         Click(Items + item);

@@ -32,15 +32,6 @@ protected:
         engine->TakeSoundEvents();
         log.TakeLines();
     }
-    bool Shown(const std::string& path) {
-        auto* o = engine->FindPath(path);
-        EXPECT_NE(o, nullptr) << path;
-        return o && o->ActiveInHierarchy();
-    }
-    void Click(const std::string& path) {
-        auto answer = Drive("click " + path);
-        ASSERT_TRUE(answer["ok"].get<bool>()) << path << ": " << answer.dump();
-    }
     // A finger down and up on the middle of an object, as the player touches it.
     void Tap(const std::string& path) {
         Frames(1);  // lays the scene out
