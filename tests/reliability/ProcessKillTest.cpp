@@ -1,8 +1,9 @@
 // A child process plays the real game (or saves the store directly) in a loop; the parent kills
 // it with SIGKILL at a random moment, restarts it on the same folder, and again. The moment is
-// set by events, not the clock: after a random number of saves the child stops saving (its store
-// still syncing and compacting in the background) and dies a random moment later, so how much a
-// round saves doesn't depend on the machine's speed or load. Each completed
+// set by events, not the clock: the child stops saving after a random number of saves (its store
+// still syncing and compacting in the background) and the parent kills it a random moment after
+// a random one of those saves, while it still saves or once it has stopped; so how much a round
+// saves doesn't depend on the machine's speed or load. Each completed
 // Save() is reported through a pipe, so the parent knows what storage held before the kill: the
 // store must always load clean, never be empty once something was saved, and never hold less
 // than the last reported value. The values only rise, so the check runs across all rounds.
@@ -124,11 +125,11 @@ struct RoundResult {
     std::chrono::microseconds startup{0};
 };
 
-// Starts `child` and kills it `after` its `saves`-th save report, or `after` its start when
+// Starts `child` and kills it `after` its `killAt`-th save report, or `after` its start when
 // `duringStartup`; collects everything it reported. A child that never gets that far is killed
 // at a bound no loaded machine reaches.
 template <class Child>
-RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool duringStartup, long saves) {
+RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool duringStartup, long killAt) {
     RoundResult result;
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -163,7 +164,7 @@ RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool during
                 } else {
                     result.last = buffer[i];
                     result.any = true;
-                    if (++reported == saves && !duringStartup) deadline = std::chrono::steady_clock::now() + after;
+                    if (++reported == killAt && !duringStartup) deadline = std::chrono::steady_clock::now() + after;
                 }
             }
         }
@@ -210,7 +211,7 @@ void CheckStorage(const fs::path& folder, const Saved& floor, bool anySaved, lon
 }
 
 // One round in eight kills the child while it loads the store and its scene, the others at a
-// random moment up to `longest` after a random number of saves, 1 to `mostSaves`.
+// random moment up to `longest` after a random one of its saves; a round saves 1 to `mostSaves` times.
 template <class Child>
 void KillRounds(long rounds, std::chrono::microseconds longest, long mostSaves, Child child, bool mirror,
                 std::uintmax_t journalCap) {
@@ -227,8 +228,9 @@ void KillRounds(long rounds, std::chrono::microseconds longest, long mostSaves, 
         const auto range = duringStartup ? startup : longest;
         std::chrono::microseconds after(random() % static_cast<std::uint32_t>(range.count()));
         const long saves = 1 + static_cast<long>(random() % static_cast<std::uint32_t>(mostSaves));
+        const long killAt = 1 + static_cast<long>(random() % static_cast<std::uint32_t>(saves));
         RoundResult r = RunAndKill([&](int fd) { child(folder, fd, static_cast<std::uint64_t>(round), saves); }, after,
-                                   duringStartup, saves);
+                                   duringStartup, killAt);
         if (r.ready) startup = std::max(startup, r.startup);
         if (!duringStartup) {
             ++savingRounds;
