@@ -48,6 +48,8 @@ TEST_F(BoardGuard, TheShopOpenedDuringAMoveThatEndsTheGameSellsNothing) {
     Frames(1);
     ASSERT_EQ(gm->State, GameState::WaitingForMoveToEnd);
     Click("Canvas/ButtonRow/ShopButton");
+    Click("Canvas/ButtonRow/InventoryButton");
+    EXPECT_FALSE(Shown("InventoryPanel")) << "nor does the inventory open during the move";
     Frames(30);
     // Refused by a closed shop; a shop that had opened would sell here.
     Drive("click " + Items + "TileNormal64");
