@@ -108,7 +108,12 @@ int Run(const AppOptions& options) {
     };
     const platform::Launcher launch = options.drive ? platform::Launcher{} : platform::Launcher(platform::OpenWithSystemHandler);
     platform::DesktopSendIntent sendIntent(options.drive ? platform::Clipboard{} : platform::Clipboard(CopyToClipboard), note);
-    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, launch, note);
+    // A web page must be seen to open: a failure keeps the rate prompt, so xdg-open's answer counts.
+    const platform::Launcher launchPage =
+        options.drive ? platform::Launcher{} : platform::Launcher([](const std::string& target, std::string& error) {
+            return platform::OpenWithSystemHandlerChecked(target, error);
+        });
+    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, launchPage, note);
     platform::DesktopAppInfo appInfo(build::AppIdentifier, build::AppVersion);
     // With a data folder of its own, a run keeps its cache beside it rather than in the user's.
     platform::DesktopCacheFolder cacheFolder(options.prefsDir.empty() ? engine::DefaultCacheFolder("karvo2048")
@@ -138,6 +143,13 @@ int Run(const AppOptions& options) {
         }
         scene = config.buildList[static_cast<size_t>(index)];
     }
+    // A scene file from outside the build list meets the same checks as the shipped ones.
+    if (scene.ends_with(".json"))
+        if (auto errors = engine::CheckSceneFile(scene, registry, game::GameSceneChecks()); !errors.empty()) {
+            for (auto& e : errors) std::cerr << e.ToString() << '\n';
+            std::cerr << "karvo2048: the scene file '" << scene << "' is refused: " << errors.size() << " problem(s)\n";
+            return 1;
+        }
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "karvo2048: the scene '" << scene << "' could not be loaded (see the log above)\n";
         return 1;

@@ -57,7 +57,7 @@ double FrameStats::ProcessCpuSeconds() {
 }
 
 void FrameStats::BeginFrame() {
-    double cpu = ProcessCpuSeconds();
+    double cpu = cpuSeconds();
     if (lastCpu >= 0 && cpu >= lastCpu && cpuMillis.size() < MaxSamples)
         cpuMillis.push_back(static_cast<float>((cpu - lastCpu) * 1000));
     lastCpu = cpu;

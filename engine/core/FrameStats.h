@@ -11,6 +11,9 @@ namespace engine {
 
 class FrameStats {
 public:
+    // `cpuSeconds` is the CPU clock read at each frame's start; tests give one of their own.
+    explicit FrameStats(double (*cpuSeconds)() = &FrameStats::ProcessCpuSeconds) : cpuSeconds(cpuSeconds) {}
+
     // At the start of every frame: the CPU time since the previous call is the previous frame's.
     void BeginFrame();
     void Presented();
@@ -30,6 +33,7 @@ public:
     static double ProcessCpuSeconds();
 
 private:
+    double (*cpuSeconds)();
     std::vector<float> cpuMillis;
     double lastCpu = -1;
     double firstPresent = -1;

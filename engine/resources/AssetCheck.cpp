@@ -20,6 +20,13 @@ void CheckFile(const std::filesystem::path& file, const TypeRegistry& registry, 
 }
 }  // namespace
 
+std::vector<LoadError> CheckSceneFile(const std::filesystem::path& file, const TypeRegistry& registry,
+                                      const std::vector<TreeCheck>& checks) {
+    std::vector<LoadError> errors;
+    CheckFile(file, registry, checks, false, errors);
+    return errors;
+}
+
 std::vector<LoadError> CheckAssets(const std::filesystem::path& assetsDir, const TypeRegistry& registry,
                                    const std::vector<std::string>& buildList, const std::vector<TreeCheck>& checks) {
     std::vector<LoadError> errors;

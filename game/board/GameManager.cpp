@@ -9,6 +9,7 @@
 #include "game/score/ScoreTextAnimation.h"
 #include "game/score/ScoreTracker.h"
 #include "game/shop/PurchaseTiles.h"
+#include "game/social/PlayServices.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"
 
@@ -50,6 +51,7 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
 // ---- scene set-up ----
 
 void GameManager::Awake() {
+    moveRunning = paused = ended = wonReported = false;
     lineMoveComplete = {true, true, true, true, true};
     AllTiles = {};
     columns.clear();
@@ -76,6 +78,7 @@ void GameManager::Start() {
     for (size_t r = 0; r < 5; ++r) rows.push_back(AllTiles[r]);
     State = GameState::Playing;
     mLevelSelector = LevelSelector::Instance;
+    if (WonCashObj) endPanel.Capture(WonCashObj->Parent());
     FillDifficultyLabels();
     Generate();
     Generate();
@@ -94,7 +97,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::FillDifficultyLabels() {
     if (!mLevelSelector) return;
-    const int level = engine().Prefs().GetInt("DifficultLevel", 0);
+    const int level = StoredLevel(engine());
     const char* tipKey;
     const char* levelKey;
     int goal;
@@ -119,6 +122,8 @@ void GameManager::FillDifficultyLabels() {
 // ---- move rules ----
 
 void GameManager::Move(MoveDirection md) {
+    // A second stepped move over a running one would end both at the first one's end.
+    if (moveRunning) return;
     engine().GetLog().Info(std::string(Name(md)) + " move.");
     moveMade = false;
     ResetMergedFlags();
@@ -163,13 +168,14 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
         }
         if (a->Number() == 0) continue;
         if (a->Number() == b->Number() && !a->mergedThisTurn && !b->mergedThisTurn) {
-            a->Number(a->Number() * 2);
+            // Saturating, as coins are: a 2^30 merge must not wrap to a negative tile or score.
+            a->Number(AddCoins(a->Number(), a->Number()));
             b->Number(0);
             a->mergedThisTurn = true;
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
-            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(ScoreTracker::Instance->Score() + a->Number());
-            if (a->Number() == engine().Prefs().GetInt("DifficultLevel", 0)) YouWon();
+            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(AddCoins(ScoreTracker::Instance->Score(), a->Number()));
+            if (a->Number() == StoredLevel(engine())) YouWon();
             return true;
         }
     }
@@ -212,8 +218,14 @@ bool GameManager::CanMove() {
     return false;
 }
 
-void GameManager::GenerateBoughtTile(int tileNumber) {
-    if (EmptyTiles.empty()) return;
+bool GameManager::CanPlaceBoughtTile() {
+    if (moveRunning || ended) return false;
+    UpdateEmptyTiles();
+    return !EmptyTiles.empty();
+}
+
+bool GameManager::GenerateBoughtTile(int tileNumber) {
+    if (!CanPlaceBoughtTile()) return false;
     const std::vector<int> smallNumbers = Tile::Instance ? Tile::Instance->tileNumbers : std::vector<int>{};
     bool cleared = false;
     for (auto& row : AllTiles) {
@@ -233,6 +245,7 @@ void GameManager::GenerateBoughtTile(int tileNumber) {
     tile->PlayAppearAnimation();
     EmptyTiles.erase(EmptyTiles.begin() + k);
     UpdateEmptyTiles();
+    return true;
 }
 
 engine::Routine GameManager::MoveStepped(MoveDirection md) {
@@ -242,6 +255,7 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
         co_return;
     }
     State = GameState::WaitingForMoveToEnd;
+    moveRunning = true;
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (int i = 0; i < 5; ++i) {
@@ -250,8 +264,10 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
     }
     for (;;) {
         if (std::all_of(lineMoveComplete.begin(), lineMoveComplete.end(), [](bool done) { return done; })) {
+            moveRunning = false;
             if (moveMade) AfterMove();
-            State = isGameOver ? GameState::GameOver : GameState::Playing;
+            State = ended ? GameState::GameOver : paused ? GameState::Paused : GameState::Playing;
+            isGameOver = ended || paused;
             StopAllCoroutines();
             co_return;
         }
@@ -280,8 +296,10 @@ engine::Routine GameManager::MoveOneLineUpIndexStepped(TileLine line, int index)
 // ---- screen flow ----
 
 void GameManager::YouWon() {
+    wonReported = true;
     State = GameState::GameOver;
     isGameOver = true;
+    ended = true;
     if (GameOverText) GameOverText->SetActive(false);
     if (Confettis) Confettis->SetActive(true);
     if (YouWonText) YouWonText->SetActive(true);
@@ -298,30 +316,44 @@ void GameManager::YouWon() {
         if (ScoreTracker::Instance) ScoreTracker::Instance->AddCash(coins);
     }
     if (GameOverPanel) GameOverPanel->SetActive(true);
+    LayOutEndPanel();
     if (AudioManager::Instance) {
         AudioManager::Instance->StopSound("theme");
         AudioManager::Instance->PlaySound("you_won");
     }
+    PlayServices::ReportGameEnd(score, true);
 }
 
 void GameManager::GameOver() {
     State = GameState::GameOver;
     isGameOver = true;
+    ended = true;
     const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
     if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
     if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
     if (GameOverPanel) GameOverPanel->SetActive(true);
+    LayOutEndPanel();
     if (Confettis) Confettis->SetActive(false);
     if (AudioManager::Instance) {
         AudioManager::Instance->StopSound("theme");
         AudioManager::Instance->PlaySound("game_over");
     }
+    // A win that leaves no move was reported as the win.
+    if (!wonReported) PlayServices::ReportGameEnd(score, false);
+}
+
+void GameManager::LayOutEndPanel() {
+    endPanel.Apply({NewHighScoreText ? &NewHighScoreText->gameObject() : nullptr, WonCashObj});
 }
 
 void GameManager::SetOpen(engine::GameObject* panel, bool open) {
     if (panel) panel->SetActive(open);
-    State = open ? GameState::Paused : GameState::Playing;
-    isGameOver = open;
+    paused = open;
+    // Closing a panel never resumes a game that has ended, nor starts input over a running move.
+    if (ended) State = GameState::GameOver;
+    else if (open) State = GameState::Paused;
+    else State = moveRunning ? GameState::WaitingForMoveToEnd : GameState::Playing;
+    isGameOver = open || ended;
 }
 
 void GameManager::PauseGame() {
@@ -343,6 +375,7 @@ void GameManager::GoToMainMenu() {
 }
 
 void GameManager::ShowShopCenter() {
+    if (State != GameState::Playing) return;
     if (CanMove() && !EmptyTiles.empty()) {
         if (ShopCenterPanel) ShopCenterPanel->SetActive(true);
         if (PurchaseTiles::Instance && PurchaseTiles::Instance->CashButtonText) {
@@ -365,7 +398,7 @@ void GameManager::HideShopCenter() {
 }
 
 void GameManager::ShowInventory() {
-    if (CanMove() && !EmptyTiles.empty()) SetOpen(InventoryPanel, true);
+    if (State == GameState::Playing && CanMove() && !EmptyTiles.empty()) SetOpen(InventoryPanel, true);
 }
 
 void GameManager::HideInventory() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
+#include "game/board/EndPanelLayout.h"
 #include "game/board/GameState.h"
 
 namespace engine {
@@ -66,7 +67,10 @@ public:
     void UpdateEmptyTiles();
     void Generate();
     bool CanMove();
-    void GenerateBoughtTile(int tileNumber);
+    // A bought tile is placed only between moves of a game in play with an empty cell; the shop
+    // asks first and takes the coins only when the answer is yes.
+    bool CanPlaceBoughtTile();
+    bool GenerateBoughtTile(int tileNumber);
 
     // Screen flow.
     void YouWon();
@@ -95,6 +99,13 @@ private:
     void FillDifficultyLabels();
     void AfterMove();
     void SetOpen(engine::GameObject* panel, bool open);
+
+    bool moveRunning = false;  // a stepped move is under way
+    bool paused = false;       // a panel is open over the board
+    bool ended = false;        // the game was won or lost: nothing resumes it
+    bool wonReported = false;  // the win went to the game services
+    EndPanelLayout endPanel;
+    void LayOutEndPanel();
 };
 
 }  // namespace game

@@ -25,7 +25,7 @@ void Tile::Awake() {
 }
 
 void Tile::Start() {
-    const int level = engine().Prefs().GetInt("DifficultLevel", 0);
+    const int level = StoredLevel(engine());
     auto* selector = engine().FindObjectOfType<LevelSelector>();
     if (!selector) return;
     if (level == selector->Easy()) tileNumbers = {2, 4, 8, 16};

@@ -16,19 +16,21 @@ void TouchInputManager::Awake() {
 
 void TouchInputManager::Update() {
     const engine::Input& input = engine().GetInput();
-    if (!gm || gm->State != GameState::Playing || input.TouchCount() == 0) return;
+    if (!gm || input.TouchCount() == 0) return;
     for (const engine::Touch& touch : input.touches) {
         switch (touch.phase) {
             case engine::TouchPhase::Began:
-                isSwipe = true;
-                fingerStartTime = static_cast<float>(engine().Time());
+                // Seen in every state: a touch that begins on a panel (its close button) must not
+                // end as a swipe measured from an older touch once the panel has resumed play.
+                isSwipe = gm->State == GameState::Playing;
+                fingerStartTime = Microseconds(engine().Time());
                 fingerStartPos = touch.position;
                 break;
             case engine::TouchPhase::Canceled: isSwipe = false; break;
             case engine::TouchPhase::Moved:
             case engine::TouchPhase::Stationary: break;
             case engine::TouchPhase::Ended: {
-                const float elapsed = static_cast<float>(engine().Time()) - fingerStartTime;
+                const std::int64_t elapsed = Microseconds(engine().Time()) - fingerStartTime;
                 // A second qualifying swipe in the same frame would land in a running stepped move.
                 if (gm->State != GameState::Playing) break;
                 if (auto md = SwipeMove(isSwipe, elapsed, touch.position - fingerStartPos, minSwipeDist, maxSwipeTime))

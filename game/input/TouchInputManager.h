@@ -1,6 +1,9 @@
 #pragma once
-// Turns a quick one-finger swipe into a move of the board, only while the game is in play. One
-// start position, time and flag serve all fingers: every touch that begins overwrites them.
+// Turns a quick one-finger swipe into a move of the board; the touch must begin and end while the
+// game is in play. One start position, time and flag serve all fingers: every touch that begins
+// overwrites them.
+#include <cstdint>
+
 #include "engine/core/TypeRegistry.h"
 
 namespace game {
@@ -9,7 +12,7 @@ class GameManager;
 
 class TouchInputManager : public engine::Component {
 public:
-    float fingerStartTime = 0;
+    std::int64_t fingerStartTime = 0;  // microseconds of the engine's clock
     engine::Vec2 fingerStartPos{0, 0};
     bool isSwipe = false;
     float minSwipeDist = 50;

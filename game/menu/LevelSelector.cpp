@@ -27,15 +27,24 @@ const char* LevelNameKey(std::int32_t level, const std::array<std::int32_t, 3>& 
     return nullptr;
 }
 
+std::int32_t StoredLevel(engine::Engine& engine) {
+    engine::PreferenceStore& prefs = engine.Prefs();
+    const std::int32_t level = prefs.GetInt("DifficultLevel", 0);
+    if (LevelNameKey(level, GoalLevels)) return level;
+    if (prefs.HasKey("DifficultLevel"))
+        engine.GetLog().Error("the stored DifficultLevel is none of 1024, 2048 and 4096: playing normal (2048)");
+    prefs.SetInt("DifficultLevel", GoalLevels[1]);
+    return GoalLevels[1];
+}
+
 void LevelSelector::Awake() {
     Instance = this;
 }
 
 void LevelSelector::Start() {
-    engine::PreferenceStore& prefs = engine().Prefs();
-    if (!prefs.HasKey("DifficultLevel")) prefs.SetInt("DifficultLevel", Normal());
+    const std::int32_t level = StoredLevel(engine());
     if (!levelText) return;
-    if (const char* key = LevelNameKey(prefs.GetInt("DifficultLevel", 0), Levels))
+    if (const char* key = LevelNameKey(level, Levels))
         levelText->SetText(GameMultiLang::GetTraduction(key));
     if (LevelTitle) LevelTitle->SetText(GameMultiLang::GetTraduction("LEVEL_TITLE"));
 }
@@ -55,11 +64,11 @@ void LevelSelector::Apply(LevelStep step) {
 }
 
 void LevelSelector::OnLeftArrowClick() {
-    Apply(LevelAfterLeftArrow(engine().Prefs().GetInt("DifficultLevel", 0), Levels));
+    Apply(LevelAfterLeftArrow(StoredLevel(engine()), Levels));
 }
 
 void LevelSelector::OnRightArrowClick() {
-    Apply(LevelAfterRightArrow(engine().Prefs().GetInt("DifficultLevel", 0), Levels));
+    Apply(LevelAfterRightArrow(StoredLevel(engine()), Levels));
 }
 
 }  // namespace game

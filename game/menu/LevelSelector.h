@@ -9,7 +9,18 @@
 
 #include "engine/ui/Label.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
+
+// Easy, normal, hard: the goal tiles, fixed here, not scene data.
+inline constexpr std::array<std::int32_t, 3> GoalLevels{1024, 2048, 4096};
+
+// The stored level. A missing value, or one that is none of the goals (a hand-edited or damaged
+// file), reads as normal and normal is stored in its place, so it is logged only once.
+std::int32_t StoredLevel(engine::Engine& engine);
 
 // The level an arrow leads to from a stored value, and whether it changes anything (a press past
 // either end doesn't). Any value that is no goal leads to normal.
@@ -27,8 +38,7 @@ public:
     static inline LevelSelector* Instance = nullptr;
     engine::Label* levelText = nullptr;
     engine::Label* LevelTitle = nullptr;
-    // Easy, normal, hard; fixed here, not scene data.
-    std::array<std::int32_t, 3> Levels{1024, 2048, 4096};
+    std::array<std::int32_t, 3> Levels = GoalLevels;
 
     void Awake() override;
     void Start() override;

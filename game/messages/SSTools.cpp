@@ -1,5 +1,7 @@
 #include "game/messages/SSTools.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/Label.h"
 
@@ -62,6 +64,24 @@ std::vector<std::string> SSTools::ShownMessages(engine::Engine& engine) {
         if (engine::Label* label = MessageLabel(*root)) out.push_back(label->text);
     }
     return out;
+}
+
+std::vector<engine::GameObject*> SSTools::HideMessages(engine::Engine& engine) {
+    std::vector<engine::GameObject*> hidden;
+    const engine::GameObject* original = engine.GetResources().LoadTemplate(TemplateName);
+    if (!original) return hidden;
+    for (engine::GameObject* root : engine.Roots()) {
+        if (root->Name != original->Name || root->IsDestroyed() || !root->ActiveSelf()) continue;
+        root->SetActive(false);
+        hidden.push_back(root);
+    }
+    return hidden;
+}
+
+void SSTools::ShowAgain(engine::Engine& engine, const std::vector<engine::GameObject*>& hidden) {
+    // A message whose time ran out meanwhile is gone: only those still among the roots come back.
+    for (engine::GameObject* root : engine.Roots())
+        if (!root->IsDestroyed() && std::find(hidden.begin(), hidden.end(), root) != hidden.end()) root->SetActive(true);
 }
 
 }  // namespace game

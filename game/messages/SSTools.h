@@ -30,6 +30,10 @@ public:
 
     // The texts of the messages on screen now, oldest first.
     static std::vector<std::string> ShownMessages(engine::Engine& engine);
+    // Hides the messages on screen (a picture meant for others shows none) and gives them, to be
+    // shown again with ShowAgain once the picture is taken.
+    static std::vector<engine::GameObject*> HideMessages(engine::Engine& engine);
+    static void ShowAgain(engine::Engine& engine, const std::vector<engine::GameObject*>& hidden);
 };
 
 // How long a message stays; anything but one or two seconds is three.

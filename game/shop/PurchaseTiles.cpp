@@ -89,7 +89,7 @@ void PurchaseTiles::Start() {
     mLevelSelector = LevelSelector::Instance;
     const auto items = Items();
     if (mLevelSelector) {
-        const int group = ShopItemGroup(engine().Prefs().GetInt("DifficultLevel", 0), mLevelSelector->Levels);
+        const int group = ShopItemGroup(StoredLevel(engine()), mLevelSelector->Levels);
         if (group >= 0)
             for (size_t i = 0; i < items.size(); ++i)
                 if (items[i]) items[i]->SetActive(static_cast<int>(i / 4) == group);
@@ -151,6 +151,13 @@ void PurchaseTiles::CoinsPurchaseButtonClick() {
     // Checked before paying: coins taken for a tile that can't be delivered would be lost.
     if (!ScoreTracker::Instance || !ShopManager::Instance || !GameManager::Instance) {
         log.Error("a purchase needs the scene's ScoreTracker, ShopManager and GameManager; nothing was paid");
+        return;
+    }
+    // A move under way or an ended game has no cell to sell: the dialog closes unpaid.
+    if (!GameManager::Instance->CanPlaceBoughtTile()) {
+        log.Info("no cell for the bought tile: nothing was paid");
+        HideAlertPurchaseTile();
+        GameManager::Instance->HideShopCenter();
         return;
     }
     if (!ScoreTracker::Instance->SubtractCash(testIntegerList[1])) return;

@@ -97,13 +97,18 @@ void ShopManager::PurchaseTileSuccess(int tileNumber) {
         return;
     }
     board->HideShopCenter();
-    board->GenerateBoughtTile(tileNumber);
+    if (!board->GenerateBoughtTile(tileNumber)) {
+        engine().GetLog().Error("the bought " + std::to_string(tileNumber) + " found no cell");
+        return;
+    }
     if (AudioManager::Instance) AudioManager::Instance->PlaySound("success_purchase");
     if (ScoreTracker* score = ScoreTracker::Instance) {
         const std::int64_t sum = static_cast<std::int64_t>(score->Score()) + tileNumber;
         score->Score(static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max())));
     }
     if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
+    // The last empty cell filled with nothing left to merge ends the game, as a move would.
+    if (!board->CanMove()) board->GameOver();
 }
 
 }  // namespace game

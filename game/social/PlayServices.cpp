@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "game/messages/SSTools.h"
 #include "game/social/GameServiceIds.h"
+#include "game/text/GameMultiLang.h"
 #include "platform/Services.h"
 
 namespace game {
@@ -82,10 +83,20 @@ void PlayServices::AddHighScoreToLeaderboard(int highsScore) {
 
 void PlayServices::ShowLeaderboard() {
     if (SignedIn()) ServiceOf(engine())->ShowLeaderboardUI();
+    else Show(GameMultiLang::GetTraduction("SIGN_IN_FIRST"));
 }
 
 void PlayServices::ShowAchievements() {
     if (SignedIn()) ServiceOf(engine())->ShowAchievementsUI();
+    else Show(GameMultiLang::GetTraduction("SIGN_IN_FIRST"));
+}
+
+void PlayServices::ReportGameEnd(int finalScore, bool won) {
+    // Signed out, a game's end says nothing: the player didn't ask for the service.
+    if (!Instance || !Instance->SignedIn()) return;
+    platform::GameServices* service = ServiceOf(Instance->engine());
+    service->ReportScore(finalScore, GameServiceIds::leaderboard_high_score_leaderboard, [](bool) {});
+    if (won) service->ReportProgress(GameServiceIds::achievement_high_score_achievement, 100.0, [](bool) {});
 }
 
 void PlayServices::UnlockAchievement() {

@@ -4,8 +4,8 @@
 // first frame and sets the service up then; it sits on a root object of its own. A copy that a
 // later load of its scene brings neither takes Instance nor sets anything up: it only serves the
 // controls of its scene, which are bound to it, and goes with the scene. Whether the player is
-// signed in is the service's to say, asked at every call. Scene controls call it; no code of the
-// game does.
+// signed in is the service's to say, asked at every call. Scene controls call it, and the board
+// reports each game's end; before sign-in the screens' buttons say that signing in comes first.
 #include <memory>
 
 #include "engine/core/TypeRegistry.h"
@@ -26,6 +26,9 @@ public:
     void ShowLeaderboard();
     void ShowAchievements();
     void UnlockAchievement();
+    // A game ended: while signed in its final score goes to the leaderboard and a win unlocks the
+    // achievement; signed out nothing happens.
+    static void ReportGameEnd(int finalScore, bool won);
 
     static void Describe(engine::TypeBuilder<PlayServices>& t) {
         t.Handler("SetPlayGames", &PlayServices::SetPlayGames)

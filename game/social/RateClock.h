@@ -2,6 +2,9 @@
 // The rate prompt's clock: whole days between two wall-clock moments, rounded to the nearest
 // whole number with halves away from zero (2.5 is 3, 2.49 is 2, -0.5 is -1).
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/CultureClock.h"
 
@@ -12,5 +15,11 @@ double DaysBetween(platform::LocalTime from, platform::LocalTime to);
 // The whole number a day count is written as with no decimal digits; beyond the 32-bit range it
 // stops at the range's end, and a count that is no number is 0.
 std::int32_t RoundDays(double days);
+
+// The stored form of a moment, the same in every culture: ISO 8601 to the second,
+// "2024-03-10T09:00:00".
+std::string FormatIso8601(platform::LocalTime moment);
+// Nothing unless the text is exactly that form with a real date and time.
+std::optional<platform::LocalTime> ParseIso8601(std::string_view text);
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "engine/core/Engine.h"
+#include "game/messages/SSTools.h"
 #include "game/messages/Toast.h"
 #include "game/social/RateClock.h"
 #include "game/text/GameMultiLang.h"
@@ -73,7 +74,8 @@ engine::Routine SocialShare::RateApp() {
     platform::Services* services = platform::ServicesOf(engine());
     if (services && services->urlLauncher) {
         const std::string identifier = services->appInfo ? services->appInfo->PackageIdentifier() : build::AppIdentifier;
-        services->urlLauncher->OpenURL("market://details?id=" + identifier);
+        // The page didn't open (the platform said why in a note): the prompt stays for another day.
+        if (!services->urlLauncher->OpenURL("market://details?id=" + identifier)) engine().Prefs().SetInt("CanShowRateBox", 1);
     }
     isProcessingRate = false;
 }
@@ -107,6 +109,11 @@ bool SocialShare::SetStartDate() {
         return false;
     }
     const std::string stored = prefs.GetString("DateInitialized");
+    // Written in ISO 8601 now; a clock stored before that is in the culture's own words.
+    if (auto parsed = ParseIso8601(stored)) {
+        startDate = *parsed;
+        return true;
+    }
     if (auto parsed = clock->ParseGeneral(stored)) {
         startDate = *parsed;
         return true;
@@ -121,7 +128,7 @@ void SocialShare::SaveTheStartDate() {
     platform::CultureClock* clock = Clock();
     if (!clock) return;
     startDate = clock->Now();
-    Instance->engine().Prefs().SetString("DateInitialized", clock->FormatGeneral(startDate));
+    Instance->engine().Prefs().SetString("DateInitialized", FormatIso8601(startDate));
 }
 
 std::int32_t SocialShare::GetDaysPassed() {
@@ -152,6 +159,8 @@ engine::Routine SocialShare::ScreenShotRoutine() {
     const std::string body = GameMultiLang::GetTraduction("EXTRATEXT_SHARE_IMAGE");
     isProcessingShareHighScore = true;
     ShowOverlays(true);
+    // Notes on screen (an earlier share's among them) are the player's, not the picture's.
+    const std::vector<engine::GameObject*> notes = SSTools::HideMessages(engine());
     co_await engine::WaitForEndOfFrame{};
 
     engine::Log& log = engine().GetLog();
@@ -183,6 +192,7 @@ engine::Routine SocialShare::ScreenShotRoutine() {
     // on screen or turn every later request away.
     isProcessingShareHighScore = false;
     ShowOverlays(false);
+    SSTools::ShowAgain(engine(), notes);
 }
 
 }  // namespace game

@@ -93,21 +93,31 @@ void GameMultiLang::OnDestroy() {
 void GameMultiLang::LoadLanguage() {
     if (!Fields) Fields.emplace();
     Fields->clear();
+    languageInUse.clear();
     if (!Instance) return;
     engine::Engine& e = Instance->engine();
     engine::PreferenceStore& prefs = e.Prefs();
     const std::string code = prefs.GetString("_language", defaultLang);
     if (prefs.GetInt("_language_index", -1) == -1) prefs.SetInt("_language_index", 0);
+    // A stored language that can't be read leaves the default's texts, never blank labels; the
+    // stored choice is kept, in case its file comes back.
+    if (LoadLanguageFile(code) || code == defaultLang) return;
+    e.GetLog().Error("the default language \"" + defaultLang + "\" is used instead");
+    LoadLanguageFile(defaultLang);
+}
+
+bool GameMultiLang::LoadLanguageFile(const std::string& code) {
+    engine::Engine& e = Instance->engine();
     if (!IsPlainLanguageCode(code)) {
         e.GetLog().Error("the stored language code \"" + code +
                          "\" (\"_language\") is not a plain code of letters, digits, '-' and '_'; no texts loaded");
-        return;
+        return false;
     }
     const std::string path = "Languages/" + code;
     auto text = e.GetResources().LoadText(path);
     if (!text) {
         e.GetLog().Error("no language file for \"" + code + "\" (Resources/" + path + ".txt); no texts loaded");
-        return;
+        return false;
     }
     if (const int line = FirstBrokenUtf8Line(*text))
         e.GetLog().Error("Resources/" + path + ".txt line " + std::to_string(line) +
@@ -115,6 +125,14 @@ void GameMultiLang::LoadLanguage() {
     for (auto& r : ReadLanguageText(*text, *Fields))
         e.GetLog().Error("Resources/" + path + ".txt line " + std::to_string(r.line) + ": the key [" + r.key +
                          "] appears again; its first text is kept");
+    languageInUse = code;
+    return true;
+}
+
+int GameMultiLang::ShownLanguageIndex(const std::vector<std::string>& langs, int storedIndex) {
+    for (size_t i = 0; i < langs.size(); ++i)
+        if (!languageInUse.empty() && langs[i] == languageInUse) return static_cast<int>(i);
+    return storedIndex;
 }
 
 std::string GameMultiLang::GetTraduction(std::string_view key) {

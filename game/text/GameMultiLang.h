@@ -39,16 +39,25 @@ public:
     // Absent until the first load.
     static inline std::optional<TranslationTable> Fields;
     static inline std::string defaultLang = "en";
+    // The code whose texts the table holds: the stored one, or the default when the stored one
+    // can't be read; empty when no file could be.
+    static inline std::string languageInUse;
 
     void Awake() override;
     void OnDestroy() override;
 
-    // Rebuilds Fields from the stored language code.
+    // Rebuilds Fields from the stored language code, or from the default language's file when the
+    // stored one is unsafe, missing or refused.
     static void LoadLanguage();
+    // The option a chooser with these codes shows: the language in use, else the stored index.
+    static int ShownLanguageIndex(const std::vector<std::string>& langs, int storedIndex);
     // The text of a key; a key the table lacks logs an error and gives the empty text.
     static std::string GetTraduction(std::string_view key);
 
     static void Describe(engine::TypeBuilder<GameMultiLang>&) {}
+
+private:
+    static bool LoadLanguageFile(const std::string& code);
 };
 
 }  // namespace game

@@ -50,7 +50,7 @@ void LangDropDown::Awake() {
         return;
     }
     // Set before listening: showing the stored choice is no new choice.
-    drp->SetValueWithoutNotify(engine().Prefs().GetInt("_language_index", 0));
+    drp->SetValueWithoutNotify(GameMultiLang::ShownLanguageIndex(myLangs, engine().Prefs().GetInt("_language_index", 0)));
     drp->AddListener([this](int value) { OnLanguageSelected(value); });
 }
 

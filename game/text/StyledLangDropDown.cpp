@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Dropdown.h"
+#include "game/text/GameMultiLang.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void StyledLangDropDown::Awake() {
         engine().GetLog().Error("StyledLangDropDown on '" + gameObject().Path() + "' has no rich drop-down beside it");
         return;
     }
-    drp->SetValueWithoutNotify(engine().Prefs().GetInt("_language_index", 0));
+    drp->SetValueWithoutNotify(GameMultiLang::ShownLanguageIndex(myLangs, engine().Prefs().GetInt("_language_index", 0)));
     drp->AddListener([this](int value) { OnLanguageSelected(value); });
 }
 

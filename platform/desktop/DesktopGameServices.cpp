@@ -22,7 +22,11 @@ void DesktopGameServices::Activate() {
 }
 
 void DesktopGameServices::Authenticate(ServiceAnswer answer) {
+    if (!loaded) Load();
+    const bool remembered = signedIn;
     signedIn = config.signInSucceeds;
+    // Remembered for the next run, as a phone's account stays signed in; a failed attempt forgets it.
+    if (signedIn || remembered) Store();
     if (answer) answer(signedIn);
 }
 
@@ -89,6 +93,10 @@ void DesktopGameServices::Load() {
                 if (!value.is_number_integer()) throw std::runtime_error("the score of \"" + id + "\" is not a whole number");
                 leaderboards[id] = value.get<std::int64_t>();
             }
+        if (doc.contains("signedIn")) {
+            if (!doc["signedIn"].is_boolean()) throw std::runtime_error("\"signedIn\" is not true or false");
+            signedIn = doc["signedIn"].get<bool>();
+        }
         if (doc.contains("achievements"))
             for (auto& [id, value] : doc["achievements"].items()) {
                 if (!value.is_number()) throw std::runtime_error("the progress of \"" + id + "\" is not a number");
@@ -100,6 +108,7 @@ void DesktopGameServices::Load() {
     }
     leaderboards.clear();
     achievements.clear();
+    signedIn = false;
     // Kept for whoever wants to look at it; a fresh file takes its place with the next report.
     auto aside = file;
     aside += ".damaged";
@@ -116,6 +125,7 @@ bool DesktopGameServices::Store() {
     nlohmann::json doc = {{"leaderboards", nlohmann::json::object()}, {"achievements", nlohmann::json::object()}};
     for (auto& [id, score] : leaderboards) doc["leaderboards"][id] = score;
     for (auto& [id, percent] : achievements) doc["achievements"][id] = percent;
+    doc["signedIn"] = signedIn;
     const auto file = File();
     auto temporary = file;
     temporary += ".new";

@@ -2,7 +2,8 @@
 // The desktop's stand-in for the game services: one local player, and the game's leaderboard and
 // achievement kept in a file of the user's data folder ("game_services.json"). The leaderboard
 // keeps the best score reported, an achievement the highest progress. The "screens" are notes
-// listing them. Answers come before the call returns.
+// listing them. Answers come before the call returns. A sign-in is kept in the same file until
+// a sign-in fails, so the player signs in once, not every run.
 //
 // A file that can't be read (damaged, or not this format) is set aside beside itself with a
 // ".damaged" name, never deleted, and the services start empty; the reason goes to the log.

@@ -11,7 +11,7 @@ void DesktopShareSheet::ShareFile(const std::filesystem::path& file, std::string
         if (report) report(ShareResult::NotShared, "");
         return;
     }
-    if (note) note("NOTE_PICTURE_SAVED", file.string());
+    if (note) note("NOTE_PICTURE_SAVED", PathForNote(file.string()));
     std::string error;
     const bool opened = launch && launch(file.string(), error);
     if (report) report(opened ? ShareResult::Shared : ShareResult::NotShared, opened ? "xdg-open" : "");

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -13,7 +16,9 @@ extern char** environ;
 
 namespace platform {
 
-bool OpenWithSystemHandler(const std::string& target, std::string& error) {
+namespace {
+
+bool Spawn(const std::string& target, std::string& error, pid_t& pid) {
     if (target.empty() || target.front() == '-') {
         error = "refused to open \"" + target + "\": not a web address or a file path";
         return false;
@@ -31,20 +36,64 @@ bool OpenWithSystemHandler(const std::string& target, std::string& error) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string program = "xdg-open";
     std::vector<char*> argv{program.data(), const_cast<char*>(target.c_str()), nullptr};
-    pid_t pid = 0;
     const int status = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (status != 0) {
         error = std::string("xdg-open could not be started: ") + std::strerror(status);
         return false;
     }
-    // xdg-open hands over and ends soon; reap it without holding the game up.
+    return true;
+}
+
+void ReapLater(pid_t pid) {
     std::thread([pid] {
         int ignored = 0;
         while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+}  // namespace
+
+std::string PathForNote(const std::string& file) {
+    const char* home = std::getenv("HOME");
+    std::string prefix = home ? home : "";
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    if (prefix.size() > 1 && file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+        file[prefix.size()] == '/')
+        return "~" + file.substr(prefix.size());
+    return file;
+}
+
+bool OpenWithSystemHandler(const std::string& target, std::string& error) {
+    pid_t pid = 0;
+    if (!Spawn(target, error, pid)) return false;
+    // xdg-open hands over and ends soon; reap it without holding the game up.
+    ReapLater(pid);
     return true;
+}
+
+bool OpenWithSystemHandlerChecked(const std::string& target, std::string& error, std::chrono::milliseconds bound) {
+    pid_t pid = 0;
+    if (!Spawn(target, error, pid)) return false;
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+            error = WIFEXITED(status) ? "xdg-open ended with status " + std::to_string(WEXITSTATUS(status))
+                                      : std::string("xdg-open was stopped by a signal");
+            return false;
+        }
+        if (done < 0 && errno != EINTR) return true;  // nothing left to ask: it was started
+        // Still running past the bound: it has a handler at work (a browser in the foreground).
+        if (std::chrono::steady_clock::now() >= until) {
+            ReapLater(pid);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace platform

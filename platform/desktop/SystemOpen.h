@@ -1,6 +1,7 @@
 #pragma once
 // Handing a web address or a file to the desktop's own handler (the browser, the picture viewer),
 // and the on-screen notes the desktop's stand-ins show in place of the phone's screens.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,14 @@ using Note = std::function<void(std::string_view key, std::string_view detail)>;
 // empty target, one that starts with '-' (it would read as an option) and one with a control
 // character.
 bool OpenWithSystemHandler(const std::string& target, std::string& error);
+// The same, waiting up to `bound` for xdg-open's own answer: an exit status other than 0 (no
+// handler for the address, none that could start) is a failure with that status as the reason.
+// Still running at the bound counts as opened.
+bool OpenWithSystemHandlerChecked(const std::string& target, std::string& error,
+                                  std::chrono::milliseconds bound = std::chrono::seconds(3));
+
+// A file's path as a note shows it: the home folder as "~", so a note that ends up in a picture or
+// over someone's shoulder doesn't give the user's name.
+std::string PathForNote(const std::string& file);
 
 }  // namespace platform

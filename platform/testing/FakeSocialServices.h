@@ -32,9 +32,10 @@ class FakeUrlLauncher final : public UrlLauncher {
 public:
     bool OpenURL(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return accepts;
     }
     std::vector<std::string> opened;
+    bool accepts = true;
 };
 
 class FakeAppInfo final : public AppInfo {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +119,33 @@ TEST(App, ABrokenSceneFileEndsTheRunWithItsError) {
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("BadRectKey.json"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("rect.position"), std::string::npos) << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
+}
+
+// A scene file given by path gets the checks of the shipped scenes: a board with a cell held twice
+// is refused with the message, not played with a dead cell.
+TEST(App, ASceneFileWhoseBoardHoldsACellTwiceIsRefused) {
+    TempFolder folder;
+    std::ifstream in(fs::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    bool moved = false;
+    std::function<void(nlohmann::json&)> visit = [&](nlohmann::json& objects) {
+        for (auto& o : objects) {
+            if (o.value("name", "") == "Tile01")
+                for (auto& c : o["components"])
+                    if (c.value("type", "") == "Tile") c["indCol"] = 0, moved = true;
+            if (o.contains("children")) visit(o["children"]);
+        }
+    };
+    visit(scene["objects"]);
+    ASSERT_TRUE(moved);
+    const fs::path file = folder.path / "TwiceScene.json";
+    std::ofstream(file) << scene.dump();
+    const Outcome o = RunApp("--drive --prefs-dir '" + (folder.path / "prefs").string() + "' --scene '" + file.string() + "'",
+                             "quit\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("(row 0, column 0) is also held by"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("TwiceScene.json"), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty()) << o.out;
 }
 

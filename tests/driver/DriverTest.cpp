@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/EngineFixture.h"
+#include "engine/core/Random.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
 
@@ -61,6 +62,10 @@ TEST(Driver, EveryEngineCommandAnswersWithItsKeys) {
     EXPECT_LT(a["time"].get<double>(), 3.0 / 60 + 0.5 + 1.0 / 60);
     EXPECT_EQ(d("wait 0")["frame"], a["frame"]);
     EXPECT_TRUE(d("key right left up down escape")["ok"]);
+    d("frames 1");
+    EXPECT_EQ(d.engine->GetInput().keysDown, (std::vector<engine::Key>{engine::Key::Right, engine::Key::Left, engine::Key::Up,
+                                                                      engine::Key::Down, engine::Key::Escape}))
+        << "every key reaches the next frame, in order";
 
     d.Take();
     EXPECT_TRUE(d("touch began 270 680")["ok"]);
@@ -123,7 +128,10 @@ TEST(Driver, EveryEngineCommandAnswersWithItsKeys) {
     EXPECT_TRUE(sawError) << a.dump();
     EXPECT_EQ(d("log")["lines"], json::array());
     EXPECT_EQ(d("messages")["messages"], json::array());
+    d.engine->GetRandom().Seed(99);
     EXPECT_TRUE(d("seed 7")["ok"]);
+    engine::Random seven(7);
+    EXPECT_EQ(d.engine->GetRandom().Next(), seven.Next()) << "the generator starts over from the seed";
 
     const fs::path shot = fs::temp_directory_path() / ("karvo-driver-" + std::to_string(::getpid()) + ".png");
     a = d("screenshot " + shot.string());

@@ -1,5 +1,9 @@
 // A child process plays the real game (or saves the store directly) in a loop; the parent kills
-// it with SIGKILL at a random moment, restarts it on the same folder, and again. Each completed
+// it with SIGKILL at a random moment, restarts it on the same folder, and again. The moment is
+// set by events, not the clock: the child stops saving after a random number of saves (its store
+// still syncing and compacting in the background) and the parent kills it a random moment after
+// a random one of those saves, while it still saves or once it has stopped; so how much a round
+// saves doesn't depend on the machine's speed or load. Each completed
 // Save() is reported through a pipe, so the parent knows what storage held before the kill: the
 // store must always load clean, never be empty once something was saved, and never hold less
 // than the last reported value. The values only rise, so the check runs across all rounds.
@@ -37,10 +41,11 @@ void ReportReady(int fd) {
     if (::write(fd, &Ready, sizeof Ready) != sizeof Ready) ::_exit(3);
 }
 
-// Forwards to the file store and reports, after each Save() returned, what it saved.
+// Forwards to the file store and reports, after each Save() returned, what it saved; after
+// `stopAfter` saves the calling thread waits for the kill.
 class ReportingStore final : public engine::PreferenceStore {
 public:
-    ReportingStore(engine::FilePreferenceStore& to, int fd) : inner(to), out(fd) {}
+    ReportingStore(engine::FilePreferenceStore& to, int fd, long stopAfter) : inner(to), out(fd), stopAfter(stopAfter) {}
 
     bool HasKey(std::string_view key) const override { return inner.HasKey(key); }
     std::optional<engine::PrefValue> Get(std::string_view key) const override { return inner.Get(key); }
@@ -51,17 +56,21 @@ public:
         inner.Save();
         Saved now{inner.GetInt("HighScore"), inner.GetInt("Cash")};
         if (::write(out, &now, sizeof now) != sizeof now) ::_exit(3);
+        if (++saves == stopAfter)
+            for (;;) ::pause();
     }
 
 private:
     engine::FilePreferenceStore& inner;
     int out;
+    long stopAfter;
+    long saves = 0;
 };
 
 constexpr std::uint64_t GameCompactBytes = 2048;
 
 // The game as a player runs it: random moves on the game scene, a new game when one ends.
-[[noreturn]] void PlayForever(const fs::path& folder, int fd, std::uint64_t seed) {
+[[noreturn]] void PlayForever(const fs::path& folder, int fd, std::uint64_t seed, long stopAfter) {
     engine::Log storeLog;
     storeLog.echoToStderr = false;
     // The game's sync delay, with a journal limit low enough for the few saves of a round to cross
@@ -69,7 +78,7 @@ constexpr std::uint64_t GameCompactBytes = 2048;
     engine::FilePreferenceStoreOptions options;
     options.compactBytes = GameCompactBytes;
     auto* file = new engine::FilePreferenceStore(folder, &storeLog, nullptr, options);  // never destroyed: killed
-    auto* store = new ReportingStore(*file, fd);
+    auto* store = new ReportingStore(*file, fd, stopAfter);
     auto* game = new HeadlessGame(*store, seed);
     if (!game->Start("MainScene")) ::_exit(5);
     ReportReady(fd);
@@ -90,14 +99,14 @@ constexpr std::uint64_t GameCompactBytes = 2048;
 }
 
 // The store alone, saving as fast as it can with syncs and compactions running all the time.
-[[noreturn]] void SaveForever(const fs::path& folder, int fd) {
+[[noreturn]] void SaveForever(const fs::path& folder, int fd, long stopAfter) {
     engine::Log log;
     log.echoToStderr = false;
     engine::FilePreferenceStoreOptions options;
     options.syncDelay = 1ms;
     options.compactBytes = 1024;
     auto* file = new engine::FilePreferenceStore(folder, &log, nullptr, options);
-    ReportingStore store(*file, fd);
+    ReportingStore store(*file, fd, stopAfter);
     ReportReady(fd);
     std::int32_t cash = store.GetInt("Cash");
     for (;;) {
@@ -116,10 +125,11 @@ struct RoundResult {
     std::chrono::microseconds startup{0};
 };
 
-// Starts `child` and kills it `after` its ready report, or `after` its start when `duringStartup`;
-// collects everything it reported.
+// Starts `child` and kills it `after` its `killAt`-th save report, or `after` its start when
+// `duringStartup`; collects everything it reported. A child that never gets that far is killed
+// at a bound no loaded machine reaches.
 template <class Child>
-RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool duringStartup) {
+RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool duringStartup, long killAt) {
     RoundResult result;
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -138,7 +148,8 @@ RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool during
     }
     ::close(fds[1]);
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    auto deadline = started + (duringStartup ? after : std::chrono::microseconds(30s));
+    auto deadline = started + (duringStartup ? after : std::chrono::microseconds(120s));
+    long reported = 0;
     auto take = [&] {
         Saved buffer[256];
         for (;;) {
@@ -150,10 +161,10 @@ RoundResult RunAndKill(Child child, std::chrono::microseconds after, bool during
                     result.ready = true;
                     result.startup = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - started);
-                    if (!duringStartup) deadline = std::chrono::steady_clock::now() + after;
                 } else {
                     result.last = buffer[i];
                     result.any = true;
+                    if (++reported == killAt && !duringStartup) deadline = std::chrono::steady_clock::now() + after;
                 }
             }
         }
@@ -200,24 +211,31 @@ void CheckStorage(const fs::path& folder, const Saved& floor, bool anySaved, lon
 }
 
 // One round in eight kills the child while it loads the store and its scene, the others at a
-// random moment up to `longest` into its saving.
+// random moment up to `longest` after a random one of its saves; a round saves 1 to `mostSaves` times.
 template <class Child>
-void KillRounds(long rounds, std::chrono::microseconds longest, Child child, bool mirror, std::uintmax_t journalCap) {
+void KillRounds(long rounds, std::chrono::microseconds longest, long mostSaves, Child child, bool mirror,
+                std::uintmax_t journalCap) {
     ScratchFolder scratch("karvo-kill");
     ASSERT_FALSE(scratch.path.empty());
     const fs::path folder = scratch.path / "store";
     std::mt19937 random(20261223);
     Saved floor;
     bool anySaved = false;
-    long withSaves = 0, inStartup = 0;
+    long withSaves = 0, inStartup = 0, savingRounds = 0, savingRoundsSaved = 0;
     std::chrono::microseconds startup(1000);
     for (long round = 0; round < rounds; ++round) {
         const bool duringStartup = random() % 8 == 0;
         const auto range = duringStartup ? startup : longest;
         std::chrono::microseconds after(random() % static_cast<std::uint32_t>(range.count()));
-        RoundResult r = RunAndKill([&](int fd) { child(folder, fd, static_cast<std::uint64_t>(round)); }, after,
-                                   duringStartup);
+        const long saves = 1 + static_cast<long>(random() % static_cast<std::uint32_t>(mostSaves));
+        const long killAt = 1 + static_cast<long>(random() % static_cast<std::uint32_t>(saves));
+        RoundResult r = RunAndKill([&](int fd) { child(folder, fd, static_cast<std::uint64_t>(round), saves); }, after,
+                                   duringStartup, killAt);
         if (r.ready) startup = std::max(startup, r.startup);
+        if (!duringStartup) {
+            ++savingRounds;
+            savingRoundsSaved += r.any;
+        }
         if (!r.ready) ++inStartup;
         if (r.any) {
             ++withSaves;
@@ -233,8 +251,8 @@ void KillRounds(long rounds, std::chrono::microseconds longest, Child child, boo
     std::error_code ignored;
     const auto journal = fs::file_size(folder / std::string(engine::FilePreferenceStore::JournalName), ignored);
     EXPECT_LE(journal, journalCap);
-    // Most rounds must die while saving, not while starting, or the test proves little.
-    EXPECT_GT(withSaves, rounds / 2) << "only " << withSaves << " of " << rounds << " rounds got to save";
+    // Every round that got past its start saved: none may have died on its own first.
+    EXPECT_EQ(savingRoundsSaved, savingRounds) << "rounds meant to save that didn't";
     EXPECT_GT(floor.cash, 0);
     std::cout << "[ killed    ] " << rounds << " times, " << inStartup << " while starting, " << withSaves
               << " after saving; last reported coins " << floor.cash << ", high score " << floor.highScore
@@ -243,16 +261,17 @@ void KillRounds(long rounds, std::chrono::microseconds longest, Child child, boo
 
 TEST(ProcessKill, TheGameKilledWhilePlayingKeepsEveryReportedScoreAndCoin) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 60);
-    // The last run may add all its saves of up to 150 ms on top of the limit before it is killed
-    // (about 12 KiB seen in a release build); runs piling theirs up would grow it every round.
-    KillRounds(rounds, 150ms,
-               [](const fs::path& folder, int fd, std::uint64_t seed) { PlayForever(folder, fd, seed); }, false,
-               16 * GameCompactBytes);
+    // The last run adds at most its 40 saves on top of the limit before it is killed, the same on
+    // any machine; runs piling theirs up would grow it every round.
+    KillRounds(rounds, 150ms, 40,
+               [](const fs::path& folder, int fd, std::uint64_t seed, long saves) { PlayForever(folder, fd, seed, saves); },
+               false, 16 * GameCompactBytes);
 }
 
 TEST(ProcessKill, TheStoreKilledWhileSavingAndCompactingKeepsEveryReportedSave) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 300);
-    KillRounds(rounds, 30ms, [](const fs::path& folder, int fd, std::uint64_t) { SaveForever(folder, fd); }, true,
+    KillRounds(rounds, 30ms, 400,
+               [](const fs::path& folder, int fd, std::uint64_t, long saves) { SaveForever(folder, fd, saves); }, true,
                64 * 1024);
 }
 

@@ -41,6 +41,15 @@ protected:
     }
 
     int Score() { return Drive("state")["score"].get<int>(); }
+    bool Shown(const std::string& path) {
+        auto* o = engine->FindPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o && o->ActiveInHierarchy();
+    }
+    void Click(const std::string& path) {
+        auto answer = Drive("click " + path);
+        ASSERT_TRUE(answer["ok"].get<bool>()) << path << ": " << answer.dump();
+    }
 
     static int Count(const Grid& g, int number) {
         int n = 0;

@@ -219,7 +219,8 @@ TEST_F(SteppedMove, APanelOpenedMidMoveFreezesItUntilClosed) {
     gm->Move(game::MoveDirection::Left);
     gm->PauseGame();
     Frames(30);
-    EXPECT_EQ(gm->State, game::GameState::GameOver);
+    EXPECT_EQ(gm->State, game::GameState::Paused) << "the move ended under the open panel: still paused, not ended";
+    EXPECT_FALSE(gm->GameOverPanel->ActiveSelf());
     Grid after = Get();
     EXPECT_EQ(after[0][3], 2);  // one step ran before the pause
     EXPECT_EQ(Count(after, 0), 25 - 3);  // and the move still placed its new tile

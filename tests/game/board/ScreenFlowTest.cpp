@@ -5,7 +5,6 @@
 
 #include "engine/core/Input.h"
 #include "game/score/ScoreTracker.h"
-#include "game/text/GameMultiLang.h"
 #include "tests/game/board/BoardTestSupport.h"
 
 namespace gametest {
@@ -32,15 +31,6 @@ protected:
         gm->delay = 0;
         engine->TakeSoundEvents();
         log.TakeLines();
-    }
-    bool Shown(const std::string& path) {
-        auto* o = engine->FindPath(path);
-        EXPECT_NE(o, nullptr) << path;
-        return o && o->ActiveInHierarchy();
-    }
-    void Click(const std::string& path) {
-        auto answer = Drive("click " + path);
-        ASSERT_TRUE(answer["ok"].get<bool>()) << path << ": " << answer.dump();
     }
     // A finger down and up on the middle of an object, as the player touches it.
     void Tap(const std::string& path) {
@@ -198,7 +188,7 @@ TEST_F(ScreenFlow, ShopAndInventoryStayClosedOnAFullBoardThatCanStillMerge) {
     ASSERT_TRUE(gm->CanMove());
     Click("Canvas/ButtonRow/ShopButton");
     EXPECT_FALSE(Shown("ShopCenterPanel"));
-    EXPECT_EQ(Messages(), std::vector<std::string>{game::GameMultiLang::GetTraduction("NO_SPACE")});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No room on the board for a new tile"});
     Click("Canvas/ButtonRow/InventoryButton");
     EXPECT_FALSE(Shown("InventoryPanel"));
     EXPECT_EQ(Messages().size(), 1u) << "the inventory says nothing";
@@ -233,6 +223,30 @@ TEST_F(ScreenFlow, TheSettingsPanelPausesSwitchesEffectsAndResumes) {
     EXPECT_FALSE(Shown("SettingsPanel"));
     EXPECT_EQ(gm->State, GameState::Playing);
     EXPECT_FALSE(gm->isGameOver);
+}
+
+// A touch that begins while a panel is open (on its close button) is no swipe once the panel has
+// resumed play, however far it lies from the touch that opened the panel.
+TEST_F(ScreenFlow, ClosingAPanelQuicklyMovesNoTile) {
+    struct Case {
+        const char* opener;
+        const char* closer;
+    };
+    for (const Case c : {Case{"Canvas/ButtonRow/ShopButton", "ShopCenterPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/InventoryButton", "InventoryPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/SettingsButton", "SettingsPanel/Card/CloseButton"},
+                         Case{"Canvas/ButtonRow/NewGameButton", "AlertRestartGamePanel/Card/CancelButton"}}) {
+        SCOPED_TRACE(c.opener);
+        Restart();
+        Grid g{};
+        g[2][2] = 2;
+        Set(g);
+        Tap(c.opener);
+        ASSERT_EQ(gm->State, GameState::Paused);
+        Tap(c.closer);
+        ASSERT_EQ(gm->State, GameState::Playing);
+        EXPECT_EQ(Get(), g);
+    }
 }
 
 TEST_F(ScreenFlow, AnOpenPanelKeepsTouchesOffTheScreenUnderIt) {
@@ -272,6 +286,60 @@ TEST_F(BoardFixture, ConfettiFallsOnceShown) {
     Frames(20);
     EXPECT_LT(piece->Visual.offset.y, first - 100);
     EXPECT_TRUE(engine->Busy());
+}
+
+}  // namespace gametest
+
+namespace gametest {
+
+// The end panel leaves no empty band where an unshown row would be (the notice of a new best, the
+// coin badge): each row follows the one above it at the scene's own spacing. The buy dialog's
+// title sits in the middle of its card.
+TEST_F(ScreenFlow, TheEndPanelClosesUpTheRowsItDoesNotShowAndTheBuyTitleIsCentred) {
+    struct Case {
+        const char* what;
+        Grid board;
+        const char* key;
+        int score;  // before the move
+        int best;
+    };
+    const Case cases[] = {
+        {"lost", LastMoveLoses, "right", 100, 500},
+        {"lost with a new best", LastMoveLoses, "right", 600, 500},
+        {"won with a bonus", {{{1024, 1024, 0, 0, 0}, {}, {}, {}, {}}}, "left", 1000, 100000},
+        {"won without a bonus", {{{1024, 1024, 0, 0, 0}, {}, {}, {}, {}}}, "left", 0, 100000},
+    };
+    const std::vector<std::string> rows{FinalScore, NewBest, Badge, "GameOverPanel/Card/NewGameButton"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        gm->savedHighScore = c.best;
+        prefs.SetInt("HighScore", c.best);
+        Tracker().score = c.score;
+        Set(c.board);
+        ASSERT_TRUE(Drive(std::string("key ") + c.key)["ok"].get<bool>());
+        Frames(2);
+        ASSERT_TRUE(Shown(EndPanel));
+        float bottom = 0;
+        bool first = true;
+        for (const std::string& row : rows) {
+            if (!Shown(row)) continue;
+            const engine::Rect r = engine->WorldRect(*engine->FindPath(row));
+            // World y grows upward: a row's top is y + height.
+            if (!first) {
+                EXPECT_GE(bottom - (r.y + r.height), 0) << row << " overlaps the row above";
+                EXPECT_LE(bottom - (r.y + r.height), 48) << row << " leaves a band above it";
+            }
+            bottom = r.y;
+            first = false;
+        }
+        const engine::Rect card = engine->WorldRect(*engine->FindPath("GameOverPanel/Card"));
+        const engine::Rect menu = engine->WorldRect(*engine->FindPath("GameOverPanel/Card/MenuButton"));
+        EXPECT_NEAR(menu.y - card.y, 64, 2) << "the card ends under its buttons";
+    }
+    const engine::Rect dialog = engine->WorldRect(*engine->FindPath("ShopCenterPanel/AlertPurchaseTilesPanel/Card"));
+    const engine::Rect title = engine->WorldRect(*engine->FindPath("ShopCenterPanel/AlertPurchaseTilesPanel/Card/Title"));
+    EXPECT_NEAR(title.Center().x, dialog.Center().x, 1);
 }
 
 }  // namespace gametest

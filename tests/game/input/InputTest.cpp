@@ -63,4 +63,19 @@ TEST_F(BoardFixture, ACancelledTouchGivesNoMove) {
     EXPECT_EQ(Get(), OneTileInTheMiddle());
 }
 
+// A touch of exactly the maximum time is too slow wherever on the clock it starts: the rule is
+// measured on whole microseconds, not on a sum of float steps.
+TEST_F(BoardFixture, ATouchOfExactlyTheMaximumTimeIsNeverASwipe) {
+    backend.step = 0.1;
+    for (int start = 0; start < 200; ++start) {
+        Set(OneTileInTheMiddle());
+        engine->QueueTouch({0, engine::TouchPhase::Began, {100, 480}});
+        engine->RunFrame();
+        Frames(14);
+        engine->QueueTouch({0, engine::TouchPhase::Ended, {400, 480}});
+        engine->RunFrame();
+        ASSERT_EQ(Get(), OneTileInTheMiddle()) << "a 1.5 s touch beginning at " << engine->Time() - 1.5 << " s";
+    }
+}
+
 }  // namespace gametest

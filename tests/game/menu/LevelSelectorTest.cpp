@@ -1,4 +1,7 @@
 // The difficulty selector: its arrow rules, and the selectors of both shipped scenes.
+#include <functional>
+
+#include "game/board/GameManager.h"
 #include "game/menu/LevelSelector.h"
 #include "tests/game/GameFixture.h"
 
@@ -11,6 +14,13 @@ const char* LevelTitle = "Canvas/LevelSelector/LevelTitle";
 class SelectorFixture : public GameFixture {
 protected:
     std::string Text(const std::string& path) { return Drive("text " + path)["text"].get<std::string>(); }
+    size_t NoGoalLines() const {
+        size_t n = 0;
+        for (auto& l : log.AllLines())
+            n += l.level == engine::LogLevel::Error &&
+                 l.text == "the stored DifficultLevel is none of 1024, 2048 and 4096: playing normal (2048)";
+        return n;
+    }
     // The selector's log lines from line `from` on.
     std::vector<std::string> LevelLinesSince(size_t from) const {
         auto lines = log.AllLines();
@@ -50,6 +60,8 @@ TEST(LevelArrows, StepOneLevelAndStopAtTheEnds) {
 
 TEST_F(SelectorFixture, TheMenuArrowsStoreShowSoundAndLogEveryPress) {
     for (const auto& c : ArrowCases) {
+        // A stored value that is no goal is read as normal as the scene starts, before any press.
+        if (!game::LevelNameKey(c.stored, game::GoalLevels)) continue;
         const std::string what = std::to_string(c.stored) + (c.right ? " right" : " left");
         prefs.DeleteAll();
         prefs.SetInt("DifficultLevel", c.stored);
@@ -80,12 +92,45 @@ TEST_F(SelectorFixture, FirstStartStoresNormalAndShowsItsNameAndTitle) {
         << "right from normal, a press past hard, then left";
 }
 
-TEST_F(SelectorFixture, AStoredValueThatIsNoGoalKeepsTheScenesLevelText) {
-    prefs.SetInt("DifficultLevel", 512);
-    StartScene("MainMenu");
-    EXPECT_EQ(Text(LevelText), "");
-    EXPECT_EQ(Text(LevelTitle), "Difficulty");
-    EXPECT_EQ(prefs.GetInt("DifficultLevel"), 512);
+// A hand-edited or damaged level plays as normal in both scenes: stored back as 2048, logged once,
+// named and titled as normal, and won at 2048 (not at the stored 512).
+TEST_F(SelectorFixture, AStoredValueThatIsNoGoalPlaysAsNormalAndIsStoredAsNormal) {
+    const std::function<void(engine::MemoryPreferenceStore&)> stored[] = {
+        [](auto& p) { p.SetInt("DifficultLevel", 512); },
+        [](auto& p) { p.SetInt("DifficultLevel", 0); },
+        [](auto& p) { p.SetString("DifficultLevel", "hard"); },
+    };
+    size_t lines = 0;
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(i);
+        prefs.DeleteAll();
+        stored[i](prefs);
+        log.TakeLines();
+        StartScene("MainMenu");
+        EXPECT_EQ(Text(LevelText), "Normal");
+        EXPECT_EQ(Text(LevelTitle), "Difficulty");
+        EXPECT_EQ(prefs.GetInt("DifficultLevel"), 2048);
+        EXPECT_EQ(NoGoalLines(), ++lines) << "logged once";
+
+        prefs.DeleteAll();
+        stored[i](prefs);
+        log.TakeLines();
+        StartScene("MainScene");
+        EXPECT_EQ(Text("Canvas/Title"), "2048");
+        EXPECT_EQ(Text("Canvas/TipText"), "Merge equal tiles and reach the 2048 tile!");
+        EXPECT_EQ(Text("Canvas/LevelStatus"), "Difficulty: <b>Normal</b>");
+        EXPECT_EQ(prefs.GetInt("DifficultLevel"), 2048);
+        EXPECT_EQ(NoGoalLines(), ++lines) << "logged once";
+        game::GameManager::Instance->delay = 0;
+        ASSERT_TRUE(Drive("setboard 256 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0")["ok"]);
+        ASSERT_TRUE(Drive("key left")["ok"]);
+        Frames(1);
+        EXPECT_EQ(game::GameManager::Instance->State, game::GameState::Playing) << "512 is no win";
+        ASSERT_TRUE(Drive("setboard 1024 1024 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0")["ok"]);
+        ASSERT_TRUE(Drive("key left")["ok"]);
+        Frames(1);
+        EXPECT_EQ(game::GameManager::Instance->State, game::GameState::GameOver) << "2048 wins";
+    }
 }
 
 TEST_F(SelectorFixture, TheGameScenesSelectorOnlyProvidesTheGoalsAndTheDefault) {

@@ -1,7 +1,5 @@
 // The tile shop on the shipped game scene: the level's four items, the buy dialog read from an
 // item's labels, paying, delivering, refusing, and labels that hold no number.
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "engine/ui/Animator.h"
@@ -10,7 +8,6 @@
 #include "game/score/ScoreTracker.h"
 #include "game/shop/PurchaseTiles.h"
 #include "game/shop/ShopManager.h"
-#include "game/text/GameMultiLang.h"
 #include "tests/game/board/BoardTestSupport.h"
 
 namespace gametest {
@@ -61,28 +58,6 @@ protected:
     game::ScoreTracker& Tracker() { return *game::ScoreTracker::Instance; }
 };
 
-// Whether the scene file sets an object up as shown: "active" is absent or true.
-bool ActiveInSceneFile(const std::string& path) {
-    std::ifstream in(std::filesystem::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json");
-    nlohmann::json doc = nlohmann::json::parse(in);
-    const nlohmann::json* list = &doc["objects"];
-    const nlohmann::json* found = nullptr;
-    size_t from = 0;
-    while (from <= path.size()) {
-        const size_t slash = std::min(path.find('/', from), path.size());
-        const std::string name = path.substr(from, slash - from);
-        found = nullptr;
-        for (auto& o : *list)
-            if (o["name"] == name) found = &o;
-        if (!found) {
-            ADD_FAILURE() << "no " << path << " in the scene file";
-            return false;
-        }
-        from = slash + 1;
-        if (from <= path.size()) list = &found->at("children");
-    }
-    return found->value("active", true);
-}
 
 }  // namespace
 
@@ -115,10 +90,10 @@ TEST_F(ShopFixture, EachLevelShowsItsFourItemsAndEachOpensTheDialogWithItsOwnLab
     }
 }
 
-TEST_F(ShopFixture, AStoredLevelThatIsNoGoalLeavesTheItemsAsTheSceneSetsThemUp) {
+TEST_F(ShopFixture, AStoredLevelThatIsNoGoalOffersTheNormalItems) {
     Start(777, 0);
-    for (const auto& item : game::ShopItems)
-        EXPECT_EQ(Object(Items + item.field).ActiveSelf(), ActiveInSceneFile(Items + item.field)) << item.field;
+    for (size_t i = 0; i < game::ShopItems.size(); ++i)
+        EXPECT_EQ(Object(Items + game::ShopItems[i].field).ActiveSelf(), i / 4 == 1) << game::ShopItems[i].field;
     EXPECT_EQ(Tiles().gameObjetcTilesList.size(), 12u);
 }
 
@@ -129,7 +104,7 @@ TEST_F(ShopFixture, ExactlyThePriceBuysTheTileAndOneCoinShortChangesNothing) {
     OpenDialog("TileNormal256");
     const Grid before = Get();
     Click(BuyButton);
-    EXPECT_EQ(Drive("messages")["messages"], nlohmann::json{game::GameMultiLang::GetTraduction("NOT_ENOUGH_COINS")});
+    EXPECT_EQ(Drive("messages")["messages"], nlohmann::json{"Not enough coins"});
     EXPECT_EQ(Coins(), price - 1);
     EXPECT_EQ(Score(), 0);
     EXPECT_EQ(Get(), before);

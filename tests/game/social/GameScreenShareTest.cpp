@@ -43,6 +43,20 @@ TEST_F(GameScreenFixture, TheEndPanelsShareButtonSharesAPictureWithTheOverlays) 
     EXPECT_EQ(Errors(), "");
 }
 
+// The picture shows the score and the best score: neither overlay covers their boxes.
+TEST_F(GameScreenFixture, TheOverlaysLeaveTheScoreAndTheBestScoreInThePicture) {
+    StartWithServices("MainScene");
+    EndTheGame();
+    game::SocialShare::Instance->TakeScreenShotAndShare();
+    for (const char* overlay : {"ScreenShotBrand", "ScreenShotBadge"})
+        for (const char* box : {"Canvas/TopBar/ScoreBox", "Canvas/TopBar/BestBox"}) {
+            const engine::Rect a = engine->WorldRect(*engine->FindPath(overlay));
+            const engine::Rect b = engine->WorldRect(*engine->FindPath(box));
+            const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+            EXPECT_FALSE(overlap) << overlay << " covers " << box;
+        }
+}
+
 TEST_F(GameScreenFixture, TheOverlaysStartHiddenAndCarryTranslatedTexts) {
     prefs.SetString("_language", "fr");
     StartWithServices("MainScene");

@@ -2,6 +2,8 @@
 // signed-in player.
 #include <cctype>
 
+#include "game/board/GameManager.h"
+#include "game/score/ScoreTracker.h"
 #include "game/social/GameServiceIds.h"
 #include "game/social/PlayServices.h"
 #include "tests/game/social/SocialFixture.h"
@@ -56,7 +58,8 @@ TEST_F(PlayFixture, SignedOutNothingIsSentOrShown) {
     PlayServices::Instance->ShowLeaderboard();
     PlayServices::Instance->ShowAchievements();
     PlayServices::Instance->UnlockAchievement();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Not authenticated"});
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Not authenticated", "Sign in to the game services first",
+                                                 "Sign in to the game services first"}));
     EXPECT_TRUE(Service().scores.empty());
     EXPECT_TRUE(Service().progress.empty());
     EXPECT_EQ(Service().leaderboardScreens + Service().achievementScreens, 0);
@@ -101,8 +104,51 @@ TEST_F(PlayFixture, AnAnswerAfterTheComponentIsGoneIsIgnored) {
     StartWithServices("MainMenu");
     PlayServices::Instance->InicializePlayGames();
     engine.reset();
-    Service().AnswerSignIn(true);
-    SUCCEED();
+    Service().AnswerSignIn(false);
+    EXPECT_EQ(Service().initializations, 1) << "a failed sign-in answered to nobody sets nothing up again";
+}
+
+// A game's end reaches the services while signed in: the final score for a loss, the score and the
+// achievement for a win (once, even when the winning move also leaves no move); signed out, nothing.
+TEST_F(PlayFixture, AGamesEndReportsTheFinalScoreAndAWinUnlocksTheAchievement) {
+    struct Case {
+        bool signedIn;
+        const char* board;
+        const char* key;
+        std::vector<std::int64_t> scores;
+        size_t unlocks;
+    };
+    const Case cases[] = {
+        {true, "2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 128 2 4 2 4 8 16 32 64 0", "right", {100}, 0},
+        {true, "1024 1024 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "left", {2148}, 1},
+        {true, "1024 1024 8 16 32 64 128 256 512 8 8 16 32 64 128 128 256 512 8 16 16 32 64 128 256", "left", {2148}, 1},
+        {false, "1024 1024 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "left", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        prefs.DeleteAll();
+        prefs.SetInt("DifficultLevel", 2048);
+        Service() = {};
+        StartWithServices("MainMenu");
+        if (c.signedIn) SignIn();
+        ASSERT_TRUE(Drive("load MainScene")["ok"]);
+        Frames(1);
+        auto* gm = game::GameManager::Instance;
+        ASSERT_NE(gm, nullptr);
+        gm->delay = 0;
+        game::ScoreTracker::Instance->score = 100;
+        ASSERT_TRUE(Drive(std::string("setboard ") + c.board)["ok"]);
+        ASSERT_TRUE(Drive(std::string("key ") + c.key)["ok"]);
+        Frames(1);
+        ASSERT_EQ(gm->State, game::GameState::GameOver);
+        std::vector<std::int64_t> scores;
+        for (auto& s : Service().scores) {
+            scores.push_back(s.value);
+            EXPECT_EQ(s.id, game::GameServiceIds::leaderboard_high_score_leaderboard);
+        }
+        EXPECT_EQ(scores, c.scores);
+        EXPECT_EQ(Service().progress.size(), c.unlocks);
+    }
 }
 
 }  // namespace gametest

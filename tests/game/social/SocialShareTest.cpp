@@ -6,6 +6,7 @@
 
 #include "BuildSettings.h"
 #include "engine/ui/Image.h"
+#include "game/messages/Toast.h"
 #include "game/social/RateClock.h"
 #include "game/social/SocialShare.h"
 #include "tests/game/social/SocialFixture.h"
@@ -61,6 +62,15 @@ TEST(RateClock, CountsWallClockDays) {
     EXPECT_DOUBLE_EQ(game::DaysBetween(start + days{1}, start), -1.0);
 }
 
+TEST(RateClock, Iso8601ReadsOnlyWhatItWrites) {
+    const platform::LocalTime moment = local_days{year{2024} / 2 / 29} + hours{23} + minutes{5} + seconds{9};
+    EXPECT_EQ(game::FormatIso8601(moment), "2024-02-29T23:05:09");
+    EXPECT_EQ(game::ParseIso8601("2024-02-29T23:05:09"), moment);
+    for (const char* bad : {"2023-02-29T10:00:00", "2024-13-01T10:00:00", "2024-01-01T24:00:00", "2024-01-01 10:00:00",
+                            "2024-01-01T10:00:00Z", "3/10/2024 9:00:00 AM", "", "2024-1-01T10:00:00"})
+        EXPECT_EQ(game::ParseIso8601(bad), std::nullopt) << bad;
+}
+
 TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
     SocialShare share;
     EXPECT_EQ(share.shareExtraSubject, "Download This Amazing Game");
@@ -72,7 +82,7 @@ TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
 TEST_F(ShareFixture, TheFirstCheckStartsTheClockAndShowsNoPrompt) {
     StartWithServices("MainMenu");
     EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
-    EXPECT_EQ(StoredString("DateInitialized"), "3/10/2024 9:00:00 AM");
+    EXPECT_EQ(StoredString("DateInitialized"), "2024-03-10T09:00:00") << "the same text in every culture";
     EXPECT_FALSE(Active(Dialog));
     EXPECT_EQ(Share().shareExtraSubject, "Karvo 2048");
     EXPECT_NE(Share().shareExtraText.find("Karvo 2048"), std::string::npos);
@@ -92,14 +102,25 @@ TEST_F(ShareFixture, ThePromptShowsOnceTheRoundedDaysReachTheThreshold) {
         {"stopped", days{300}, 0, false},
         {"the clock was set back", -days{10}, 1, false},
     };
-    for (const auto& c : cases) {
-        prefs.DeleteAll();
-        prefs.SetInt("CanShowRateBox", c.canShow);
-        prefs.SetString("DateInitialized", Written(c.ago));
-        StartWithServices("MainMenu");
-        EXPECT_EQ(Active(Dialog), c.shown) << c.what;
-        EXPECT_EQ(StoredString("DateInitialized"), Written(c.ago)) << c.what << ": the check moves no clock";
-    }
+    // A clock in the culture's words (as stored before) and in ISO 8601, read in the culture that
+    // wrote it and in another.
+    struct Form {
+        bool iso;
+        const char* culture;
+    };
+    for (const Form f : {Form{false, "en-US"}, Form{true, "en-US"}, Form{true, "de-DE"}})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.iso ? "ISO 8601 in " : "culture text in ") + f.culture);
+            social.clock.culture = platform::CultureByName("en-US");
+            const std::string stored = f.iso ? game::FormatIso8601(social.clock.now - c.ago) : Written(c.ago);
+            social.clock.culture = platform::CultureByName(f.culture);
+            prefs.DeleteAll();
+            prefs.SetInt("CanShowRateBox", c.canShow);
+            prefs.SetString("DateInitialized", stored);
+            StartWithServices("MainMenu");
+            EXPECT_EQ(Active(Dialog), c.shown) << c.what;
+            EXPECT_EQ(StoredString("DateInitialized"), stored) << c.what << ": the check moves no clock";
+        }
 }
 
 TEST_F(ShareFixture, AStoredDateTheCultureCantReadStopsTheCheckAndKeepsTheText) {
@@ -146,7 +167,7 @@ TEST_F(ShareFixture, ClosingTheDialogRestartsTheClockAndTheCheckBoxStopsThePromp
     social.clock.now += hours{1};
     ASSERT_TRUE(Drive(std::string("click ") + Dialog + "/Card/CloseButton")["ok"]);
     EXPECT_FALSE(Active(Dialog));
-    EXPECT_EQ(StoredString("DateInitialized"), Written(seconds{0}));
+    EXPECT_EQ(StoredString("DateInitialized"), game::FormatIso8601(social.clock.now));
     Drive("load MainMenu");
     EXPECT_FALSE(Active(Dialog));
 }
@@ -169,6 +190,17 @@ TEST_F(ShareFixture, RatingStopsThePromptAndOpensTheStorePageOnce) {
         EXPECT_EQ(social.urlLauncher.opened, std::vector<std::string>{"market://details?id=com.example.test"});
         EXPECT_FALSE(Share().isProcessingRate);
     }
+}
+
+// A store page that didn't open leaves the prompt for another day.
+TEST_F(ShareFixture, RatingThatOpensNothingKeepsThePrompt) {
+    prefs.SetInt("CanShowRateBox", 1);
+    StartWithServices("MainMenu");
+    social.urlLauncher.accepts = false;
+    Share().rateApp();
+    Frames(1);
+    ASSERT_EQ(social.urlLauncher.opened.size(), 1u);
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
 }
 
 TEST_F(ShareFixture, TwoShareRequestsInOneFrameStartOneIntent) {
@@ -217,6 +249,25 @@ protected:
     }
     std::filesystem::path Picture() const { return social.cacheFolder.folder / "highscore_shared_img.png"; }
 };
+
+// A note on screen (an earlier share's "Picture saved") is left out of the picture and comes back
+// after it.
+TEST_F(ScreenshotFixture, NotesOnScreenAreLeftOutOfThePicture) {
+    Drive("frames 1");
+    game::Toast::ShowMessage(*engine, "Picture saved: ~/shot.png");
+    Frames(1);
+    auto noteDrawn = [&] {
+        for (auto& c : backend.lastDrawn.commands)
+            if (auto* t = std::get_if<engine::DrawText>(&c); t && t->text == "Picture saved: ~/shot.png") return true;
+        return false;
+    };
+    ASSERT_TRUE(noteDrawn());
+    Share().TakeScreenShotAndShare();
+    Frames(1);
+    EXPECT_TRUE(OverlayDrawn()) << "this is the captured frame";
+    EXPECT_FALSE(noteDrawn());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Picture saved: ~/shot.png"}) << "shown again after the picture";
+}
 
 TEST_F(ScreenshotFixture, TheOverlaysShowForExactlyTheCapturedFrame) {
     Share().TakeScreenShotAndShare();

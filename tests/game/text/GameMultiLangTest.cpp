@@ -49,15 +49,17 @@ TEST_F(TranslationFixture, TheStoredLanguageIsReadAtEveryLoad) {
     EXPECT_EQ(prefs.GetInt("_language_index", -1), 3);
 }
 
-TEST_F(TranslationFixture, AMissingOrUnsafeLanguageGivesAnEmptyTableAndSaysSo) {
+TEST_F(TranslationFixture, AMissingOrUnsafeLanguageFallsBackToEnglishAndSaysSo) {
     for (const char* code : {"xx", "../../scenes/MainMenu", ""}) {
+        SCOPED_TRACE(code);
         prefs.SetString("_language", code);
         const size_t from = log.AllLines().size();
         StartScene("MainScene");
-        EXPECT_EQ(Text(ScoreCaption), "") << code;
-        EXPECT_TRUE(game::GameMultiLang::Fields && game::GameMultiLang::Fields->empty()) << code;
-        EXPECT_NE(Errors().find("no texts loaded"), std::string::npos) << code;
-        EXPECT_EQ(ErrorCount("There is no key with name: [SCORE] in your text files", from), 1) << code;
+        EXPECT_EQ(Text(ScoreCaption), "SCORE");
+        EXPECT_EQ(game::GameMultiLang::languageInUse, "en");
+        EXPECT_EQ(ErrorCount("the default language \"en\" is used instead", from), 1);
+        EXPECT_EQ(ErrorCount("There is no key with name: [SCORE] in your text files", from), 0);
+        EXPECT_EQ(prefs.GetString("_language"), code) << "the stored choice is kept";
     }
 }
 

@@ -48,6 +48,16 @@ TEST_F(ChooserFixture, BothChoosersShowTheStoredChoiceWithoutChoosingIt) {
     EXPECT_EQ(engine->ActiveSceneName(), "MainMenu");
 }
 
+// A stored language whose file is missing shows English, the language of the texts on screen.
+TEST_F(ChooserFixture, BothChoosersShowTheLanguageInUseWhenTheStoredOneIsMissing) {
+    prefs.SetInt("_language_index", 2);
+    prefs.SetString("_language", "xx");
+    StartWithServices("MainMenu");
+    OpenSettings();
+    for (const char* path : {Standard, Rich}) EXPECT_EQ(DropdownAt(path)->Value(), 0) << path;
+    EXPECT_EQ(Text(std::string(Standard) + "/Caption"), "English");
+}
+
 TEST_F(ChooserFixture, NothingStoredShowsTheFirstOption) {
     StartWithServices("MainMenu");
     OpenSettings();
@@ -68,7 +78,7 @@ TEST_F(ChooserFixture, TheStandardChooserStoresTheChoiceAndReloadsTheMenuInTheNe
     EXPECT_EQ(engine->ActiveSceneName(), "MainMenu");
     EXPECT_EQ(Text("Canvas/MenuScreenPanel/PlayButton/Text"), "Jouer");
     OpenSettings();
-    EXPECT_EQ(Text("Canvas/SettingsPanel/Heading"), "Paramètres");
+    EXPECT_EQ(Text("Canvas/SettingsPanel/Heading"), "Réglages");
     EXPECT_EQ(Text("Canvas/LevelSelector/LevelTitle"), "Difficulté");
     EXPECT_EQ(DropdownAt(Standard)->Value(), 2);
     EXPECT_EQ(Errors(), "");

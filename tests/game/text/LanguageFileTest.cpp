@@ -119,6 +119,29 @@ TEST(ShippedLanguages, EveryFileHoldsExactlyTheKeysOfEnglishOnceWithText) {
     for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ru", "tr"}) EXPECT_TRUE(codes.contains(code)) << code;
 }
 
+// One variant per language and one word per idea: Portuguese as written in Brazil, and every
+// "Settings" the same word.
+TEST(ShippedLanguages, PortugueseAndFrenchKeepToOneVariantAndOneWordForSettings) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> notUsed;  // forms of the other variant, or the other word
+    };
+    const Case cases[] = {
+        {"pt", {"Partilhar", " partilhar", "guardar", "guardada", "ligação", "Definições", "Opções", "Está a ", "numa ",
+                "Iniciar sessão", "«"}},
+        {"fr", {"Paramètres"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TranslationTable table;
+        ReadLanguageText(ReadFile(Languages / (std::string(c.code) + ".txt")), table);
+        EXPECT_EQ(table["MENU_SETTINGS"], table["GAME_SETTINGS"]);
+        EXPECT_EQ(table["SETTINGS_BUTTON"], table["GAME_SETTINGS"]);
+        for (auto& [key, text] : table)
+            for (const std::string& form : c.notUsed) EXPECT_EQ(text.find(form), std::string::npos) << key << ": " << form;
+    }
+}
+
 TEST(ShippedLanguages, EnglishHasEveryKeyTheCodeAndTheScenesAskFor) {
     TranslationTable english;
     ReadLanguageText(ReadFile(Languages / "en.txt"), english);

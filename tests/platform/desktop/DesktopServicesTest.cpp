@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopGameServices.h"
@@ -80,6 +83,34 @@ TEST(OpenWithSystemHandler, RefusesWhatCouldReadAsAnOptionOrHideAControlCharacte
     }
 }
 
+// xdg-open's exit status decides: it fails when no handler takes the address. A stand-in on the
+// search path answers as each case says.
+TEST(OpenWithSystemHandler, TheCheckedFormReportsXdgOpensExitStatus) {
+    struct Case {
+        const char* script;
+        std::chrono::milliseconds bound;
+        bool opened;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"exit 0", std::chrono::minutes(1), true, ""},
+        {"exit 3", std::chrono::minutes(1), false, "xdg-open ended with status 3"},
+        {"exec /bin/sleep 2", std::chrono::milliseconds(50), true, ""},  // a handler still at work
+    };
+    TempFolder bin;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.path.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(bin.path / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(bin.path / "xdg-open", std::filesystem::perms::owner_all);
+        std::string error;
+        EXPECT_EQ(platform::OpenWithSystemHandlerChecked("https://example.org/", error, c.bound), c.opened);
+        EXPECT_EQ(error, c.error);
+    }
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 TEST(DesktopSendIntent, CopiesTheTextOrShowsIt) {
     Recorder r;
     std::string clipboard;
@@ -109,7 +140,10 @@ TEST(DesktopShareSheet, OpensThePictureAndReportsHowItWent) {
     std::vector<std::pair<platform::ShareResult, std::string>> reports;
     auto report = [&](platform::ShareResult result, const std::string& app) { reports.emplace_back(result, app); };
 
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", folder.path.c_str(), 1);
     sheet.ShareFile(picture, "s", "t", report);
+    ::setenv("HOME", home.c_str(), 1);
     r.launches = false;
     sheet.ShareFile(picture, "s", "t", report);
     sheet.ShareFile(folder.path / "missing.png", "s", "t", report);
@@ -119,8 +153,25 @@ TEST(DesktopShareSheet, OpensThePictureAndReportsHowItWent) {
     EXPECT_EQ(reports[2], (std::pair{platform::ShareResult::NotShared, std::string()}));
     EXPECT_EQ(r.launched, (std::vector<std::string>{picture.string(), picture.string()}));
     ASSERT_EQ(r.notes.size(), 2u);
-    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_PICTURE_SAVED", picture.string()}));
+    EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_PICTURE_SAVED", "~/shot.png"}))
+        << "the note doesn't give the home folder's path";
     EXPECT_STREQ(platform::ShareResultName(platform::ShareResult::Unknown), "Unknown");
+}
+
+TEST(PathForNote, ShowsTheHomeFolderAsATilde) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/home/ann", "/home/ann/.cache/karvo2048/shot.png", "~/.cache/karvo2048/shot.png"},
+        {"/home/ann/", "/home/ann/shot.png", "~/shot.png"},
+        {"/home/ann", "/home/annie/shot.png", "/home/annie/shot.png"},
+        {"/home/ann", "/tmp/shot.png", "/tmp/shot.png"},
+        {"/", "/tmp/shot.png", "/tmp/shot.png"},
+    };
+    for (auto [homeFolder, file, shown] : cases) {
+        ::setenv("HOME", homeFolder, 1);
+        EXPECT_EQ(platform::PathForNote(file), shown) << homeFolder << " " << file;
+    }
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST(DesktopCacheFolder, IsMadeWhenAskedFor) {
@@ -170,12 +221,20 @@ TEST_F(DesktopGameServicesTest, KeepsTheBestScoreAndTheProgressForTheNextRun) {
     auto next = Make();
     EXPECT_EQ(next->Leaderboards().at("BOARD"), 9000000000LL);
     EXPECT_DOUBLE_EQ(next->Achievements().at("ACHIEVE"), 100.0);
-    EXPECT_FALSE(next->IsAuthenticated()) << "every run signs in anew";
+    EXPECT_TRUE(next->IsAuthenticated()) << "the sign-in is remembered for the next run";
     next->ShowLeaderboardUI();
     next->ShowAchievementsUI();
     ASSERT_EQ(recorder.notes.size(), 2u);
     EXPECT_EQ(recorder.notes[0], (std::pair<std::string, std::string>{"NOTE_LEADERBOARD", "9000000000"}));
     EXPECT_EQ(recorder.notes[1].first, "NOTE_ACHIEVEMENT_UNLOCKED");
+}
+
+TEST_F(DesktopGameServicesTest, AFailedSignInForgetsTheRememberedOne) {
+    SignIn(*Make());
+    ASSERT_TRUE(Make()->IsAuthenticated());
+    SignIn(*Make(false));
+    EXPECT_FALSE(Make()->IsAuthenticated());
+    EXPECT_FALSE(Make(true)->IsAuthenticated()) << "until the player signs in again";
 }
 
 TEST_F(DesktopGameServicesTest, SignedOutOrAfterAFailedSignInNothingIsKept) {

@@ -89,7 +89,7 @@ private:
     void Listen() {
         {
             std::unique_lock lock(mutex);
-            openNow.wait_for(lock, 10s, [&] { return opened; });
+            openNow.wait_for(lock, 60s, [&] { return opened; });
         }
         if (const int fd = ::open(pipe.c_str(), O_RDONLY); fd >= 0) {
             char buffer[4096];
@@ -132,7 +132,9 @@ protected:
         for (auto& line : log.AllLines()) n += line.level == LogLevel::Error && line.text.find(about) != std::string::npos;
         return n;
     }
-    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
+    // Sound plays in real time, so these waits stay real; each ends as soon as its condition holds,
+    // and the bound only turns a fault into a failure, long enough for a loaded 2-core machine.
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;

@@ -175,11 +175,13 @@ TEST(SdlBackend, AnIdleFrameWaitsForTheNextEventOrDueTime) {
 TEST(SdlBackend, DrivenFramesAdvanceByTheFixedStepWithoutWaiting) {
     Game game;
     ASSERT_TRUE(game.backend) << game.error;
-    game.backend->SetFixedStep(0.25);
+    // Twenty hours of game time: a backend that waited out its steps could never finish within the
+    // bound, which still holds for twenty drawn frames on a loaded machine.
+    game.backend->SetFixedStep(3600);
     auto start = Clock::now();
     game.Frames(20);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 4.5);
-    EXPECT_NEAR(game.engine->Time(), 5.0, 1e-9);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 120);
+    EXPECT_NEAR(game.engine->Time(), 20 * 3600.0, 1e-6);
 }
 
 TEST(SdlBackend, ScreenNeverSleepsSwitchesTheScreenSaver) {
