@@ -1,7 +1,9 @@
 // The automation driver's command reader on the real game, headless: each input is a script of
 // command lines run on a fresh load of the game scene (or the menu, by the first byte) with the
-// same seed, so a crash replays from its input alone. Commands that would run for long or write
-// files are held back: the reader is under test, not the clock.
+// same seed and an empty store, so a crash replays from its input alone. One engine lives across
+// inputs and keeps the scenes and templates parsed: parsing them for every input was most of the
+// time. Commands that would run for long or write files are held back: the reader is under test,
+// not the clock.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,15 +19,38 @@
 
 namespace {
 
+constexpr std::uint64_t Seed = 7;
+
+engine::EngineConfig Config() {
+    engine::EngineConfig config;
+    config.assetsDir = KARVO_ASSETS_DIR;
+    config.seed = Seed;
+    return config;
+}
+
 struct World {
     World() {
         log.echoToStderr = false;
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
+        Start();
+    }
+
+    // A handler may have asked the game to quit: that engine runs no further frame.
+    void Start() {
+        driver.reset();
+        engine.reset();
+        engine = std::make_unique<engine::Engine>(backend, prefs, registry, Config(), log);
+        driver = std::make_unique<engine::Driver>(*engine);
+        game::AddGameDriverCommands(*driver);
     }
 
     engine::TypeRegistry registry;
     engine::Log log;
+    engine::MemoryPreferenceStore prefs;
+    engine::HeadlessBackend backend;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::Driver> driver;
 };
 
 World& TheWorld() {
@@ -56,16 +81,13 @@ bool Allowed(const std::vector<std::string>& words) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     World& world = TheWorld();
-    engine::MemoryPreferenceStore prefs;
-    engine::HeadlessBackend backend;
-    engine::EngineConfig config;
-    config.assetsDir = KARVO_ASSETS_DIR;
-    config.seed = 7;
-    engine::Engine running(backend, prefs, world.registry, config, world.log);
-    engine::Driver driver(running);
-    game::AddGameDriverCommands(driver);
+    if (world.engine->QuitRequested()) world.Start();
+    engine::Engine& running = *world.engine;
+    world.prefs.DeleteAll();
+    running.GetRandom().Seed(Seed);
     if (!running.LoadSceneNow(data[0] & 1 ? "MainMenu" : "MainScene")) std::abort();
     running.RunFrame();
+    engine::Driver& driver = *world.driver;
 
     const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t start = 0;
