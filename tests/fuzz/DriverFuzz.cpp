@@ -1,13 +1,14 @@
 // The automation driver's command reader on the real game, headless: each input is a script of
 // command lines run on a fresh load of the game scene (or the menu, by the first byte) with the
 // same seed and an empty store, so a crash replays from its input alone. One engine lives across
-// inputs and keeps the scenes and templates parsed: parsing them for every input was most of the
-// time. Commands that would run for long or write files are held back: the reader is under test,
-// not the clock.
+// inputs and keeps the scenes and templates parsed (parsing them for every input was most of the
+// time), and a scene that the last input only looked at is not loaded again. Commands that would
+// run for long or write files are held back: the reader is under test, not the clock.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/backends/headless/HeadlessBackend.h"
@@ -38,6 +39,7 @@ struct World {
 
     // A handler may have asked the game to quit: that engine runs no further frame.
     void Start() {
+        untouched.clear();
         driver.reset();
         engine.reset();
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, Config(), log);
@@ -51,11 +53,22 @@ struct World {
     engine::HeadlessBackend backend;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Driver> driver;
+    // The scene as loaded and past its first frame, untouched since: the next input may start on
+    // it as it is.
+    std::string untouched;
 };
 
 World& TheWorld() {
     static World world;
     return world;
+}
+
+// Commands that only look: after an input of these alone the scene is as it was loaded. (`sounds`
+// and `log` take what they answer, so they count as changes.)
+bool OnlyLooks(const std::vector<std::string>& words) {
+    static const std::set<std::string, std::less<>> looking = {"text",  "active", "objects", "pref", "messages",
+                                                               "scene", "board",  "state",   "help"};
+    return words.empty() || looking.contains(words[0]);
 }
 
 // Keeps the script short in game time and away from the file system.
@@ -83,10 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     World& world = TheWorld();
     if (world.engine->QuitRequested()) world.Start();
     engine::Engine& running = *world.engine;
-    world.prefs.DeleteAll();
-    running.GetRandom().Seed(Seed);
-    if (!running.LoadSceneNow(data[0] & 1 ? "MainMenu" : "MainScene")) std::abort();
-    running.RunFrame();
+    const char* scene = data[0] & 1 ? "MainMenu" : "MainScene";
+    if (world.untouched != scene) {
+        world.prefs.DeleteAll();
+        running.GetRandom().Seed(Seed);
+        if (!running.LoadSceneNow(scene)) std::abort();
+        running.RunFrame();
+        world.untouched = scene;
+    }
     engine::Driver& driver = *world.driver;
 
     const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -98,8 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
         std::vector<std::string> words;
         std::string error;
-        if (engine::SplitWords(line, words, error) && !Allowed(words)) continue;
+        const bool split = engine::SplitWords(line, words, error);
+        if (split && !Allowed(words)) continue;
         const engine::Answer answer = driver.Execute(line);
+        // A line refused before any command ran leaves the scene as it was.
+        const bool refused = !split || words.empty() || answer.error.starts_with("unknown command") ||
+                             answer.error.starts_with("command line longer");
+        if (!refused && !OnlyLooks(words)) world.untouched.clear();
         if (!answer.ok && answer.error.empty()) std::abort();
         const std::string out = answer.ToLine();
         if (out.find('\n') != std::string::npos) std::abort();
