@@ -71,6 +71,15 @@ bool OnlyLooks(const std::vector<std::string>& words) {
     return words.empty() || looking.contains(words[0]);
 }
 
+// Whether a command may have changed the scene. The driver checks a command's words before it acts,
+// so a refusal changes nothing, save a handler that threw and a load that ran a frame and failed.
+bool Changed(const std::vector<std::string>& words, const engine::Answer& answer) {
+    if (answer.ok) return !OnlyLooks(words);
+    for (const char* late : {" threw", " failed: ", "could not be loaded"})
+        if (answer.error.find(late) != std::string::npos) return true;
+    return false;
+}
+
 // Keeps the script short in game time and away from the file system.
 bool Allowed(const std::vector<std::string>& words) {
     if (words.empty()) return true;
@@ -118,10 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool split = engine::SplitWords(line, words, error);
         if (split && !Allowed(words)) continue;
         const engine::Answer answer = driver.Execute(line);
-        // A line refused before any command ran leaves the scene as it was.
-        const bool refused = !split || words.empty() || answer.error.starts_with("unknown command") ||
-                             answer.error.starts_with("command line longer");
-        if (!refused && !OnlyLooks(words)) world.untouched.clear();
+        if (Changed(words, answer)) world.untouched.clear();
         if (!answer.ok && answer.error.empty()) std::abort();
         const std::string out = answer.ToLine();
         if (out.find('\n') != std::string::npos) std::abort();
