@@ -87,6 +87,13 @@ int Run(const AppOptions& options) {
                std::find(config.buildList.begin(), config.buildList.end(), scene) == config.buildList.end()) {
         std::cerr << "karvo2048: --scene " << scene << ": no such scene in the build list\n";
         return 2;
+    } else if (std::error_code ec; scene.ends_with(".json") && !std::filesystem::is_regular_file(scene, ec)) {
+        std::cerr << "karvo2048: --scene " << scene << ": no such file\n";
+        return 2;
+    }
+    if (std::error_code ec; !std::filesystem::is_directory(config.assetsDir / "scenes", ec)) {
+        std::cerr << "karvo2048: --assets " << config.assetsDir.string() << ": there is no scenes folder there\n";
+        return 2;
     }
 
     engine::Log log;

@@ -326,7 +326,8 @@ TEST(HostileFiles, TheDriverStopsReadingALineAtItsLimitAndGoesOn) {
 // ---- flags ----
 
 TEST(HostileFiles, ARefusedFlagLeavesTheDataInTheHomeFolderAlone) {
-    for (const char* flags : {"--scene 99", "--scene NoSuchScene", "--seed lots"}) {
+    for (const char* flags : {"--scene 99", "--scene NoSuchScene", "--scene /no/such/scene.json",
+                              "--assets /no/such/folder", "--seed lots"}) {
         ScratchFolder home;
         const fs::path data = home.path / "data" / "karvo2048";
         WriteFile(data / "prefs.journal", "not a journal at all");
