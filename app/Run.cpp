@@ -88,7 +88,7 @@ int Run(const AppOptions& options) {
         std::cerr << "karvo2048: --scene " << scene << ": no such scene in the build list\n";
         return 2;
     } else if (std::error_code ec; scene.ends_with(".json") && !std::filesystem::is_regular_file(scene, ec)) {
-        std::cerr << "karvo2048: --scene " << scene << ": no such file\n";
+        std::cerr << "karvo2048: --scene " << scene << ": there is no regular file of that name\n";
         return 2;
     }
     if (std::error_code ec; !std::filesystem::is_directory(config.assetsDir / "scenes", ec)) {
