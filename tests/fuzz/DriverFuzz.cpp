@@ -2,7 +2,8 @@
 // command lines run on a fresh load of the game scene (or the menu, by the first byte) with the
 // same seed and an empty store, so a crash replays from its input alone. One engine lives across
 // inputs and keeps the scenes and templates parsed (parsing them for every input was most of the
-// time), and a scene that the last input only looked at is not loaded again. Commands that would
+// time), and a scene that the last input only looked at is not loaded again; the first byte can
+// ask for a new engine. Commands that would
 // run for long or write files are held back: the reader is under test, not the clock.
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +38,13 @@ struct World {
         Start();
     }
 
-    // A handler may have asked the game to quit: that engine runs no further frame.
+    // A new engine on a new backend, as the game starts; the old one is torn down as the game ends.
     void Start() {
         untouched.clear();
         driver.reset();
         engine.reset();
-        engine = std::make_unique<engine::Engine>(backend, prefs, registry, Config(), log);
+        backend = std::make_unique<engine::HeadlessBackend>();
+        engine = std::make_unique<engine::Engine>(*backend, prefs, registry, Config(), log);
         driver = std::make_unique<engine::Driver>(*engine);
         game::AddGameDriverCommands(*driver);
     }
@@ -50,7 +52,7 @@ struct World {
     engine::TypeRegistry registry;
     engine::Log log;
     engine::MemoryPreferenceStore prefs;
-    engine::HeadlessBackend backend;
+    std::unique_ptr<engine::HeadlessBackend> backend;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Driver> driver;
     // The scene as loaded and past its first frame, untouched since: the next input may start on
@@ -103,7 +105,9 @@ bool Allowed(const std::vector<std::string>& words) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     World& world = TheWorld();
-    if (world.engine->QuitRequested()) world.Start();
+    // One input in eight (by its first byte) starts in a new engine, so that starting and ending the
+    // game stay in reach; a handler may also have asked the last one to quit.
+    if ((data[0] & 0x0e) == 0x0e || world.engine->QuitRequested()) world.Start();
     engine::Engine& running = *world.engine;
     const char* scene = data[0] & 1 ? "MainMenu" : "MainScene";
     if (world.untouched != scene) {
