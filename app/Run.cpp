@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -76,6 +77,35 @@ int Run(const AppOptions& options) {
     if (options.seed) config.seed = *options.seed;
     if (options.checkAssets) return CheckAssetsCommand(config.assetsDir, registry, config);
 
+    // Every flag is checked before the player's data is opened: a refused run leaves it untouched.
+    std::string scene = options.scene;
+    long long index = 0;
+    if (engine::Driver::ParseInt(scene, 0, 1000, index)) {
+        if (index >= static_cast<long long>(config.buildList.size())) {
+            std::cerr << "karvo2048: --scene " << scene << ": the build list has " << config.buildList.size() << " scenes\n";
+            return 2;
+        }
+        scene = config.buildList[static_cast<size_t>(index)];
+    } else if (!scene.ends_with(".json") &&
+               std::find(config.buildList.begin(), config.buildList.end(), scene) == config.buildList.end()) {
+        std::cerr << "karvo2048: --scene " << scene << ": no such scene in the build list\n";
+        return 2;
+    } else if (std::error_code ec; scene.ends_with(".json") && !std::filesystem::is_regular_file(scene, ec)) {
+        std::cerr << "karvo2048: --scene " << scene << ": there is no regular file of that name\n";
+        return 2;
+    }
+    // A scene file from outside the build list meets the same checks as the shipped ones.
+    if (scene.ends_with(".json"))
+        if (auto errors = engine::CheckSceneFile(scene, registry, game::GameSceneChecks()); !errors.empty()) {
+            for (auto& e : errors) std::cerr << e.ToString() << '\n';
+            std::cerr << "karvo2048: the scene file '" << scene << "' is refused: " << errors.size() << " problem(s)\n";
+            return 1;
+        }
+    if (std::error_code ec; !std::filesystem::is_directory(config.assetsDir / "scenes", ec)) {
+        std::cerr << "karvo2048: --assets " << config.assetsDir.string() << ": there is no scenes folder there\n";
+        return 2;
+    }
+
     engine::Log log;
     // The driver's standard output carries answers only; the log goes to stderr and to `log`.
     std::filesystem::path prefsFolder = options.prefsDir.empty() ? engine::DefaultPrefsFolder("karvo2048")
@@ -134,22 +164,6 @@ int Run(const AppOptions& options) {
     engine::Engine engine(*backend, prefs, registry, config, log);
     running = &engine;
     platform::Attach(engine, services);
-    std::string scene = options.scene;
-    long long index = 0;
-    if (engine::Driver::ParseInt(scene, 0, 1000, index)) {
-        if (index >= static_cast<long long>(config.buildList.size())) {
-            std::cerr << "karvo2048: --scene " << scene << ": the build list has " << config.buildList.size() << " scenes\n";
-            return 2;
-        }
-        scene = config.buildList[static_cast<size_t>(index)];
-    }
-    // A scene file from outside the build list meets the same checks as the shipped ones.
-    if (scene.ends_with(".json"))
-        if (auto errors = engine::CheckSceneFile(scene, registry, game::GameSceneChecks()); !errors.empty()) {
-            for (auto& e : errors) std::cerr << e.ToString() << '\n';
-            std::cerr << "karvo2048: the scene file '" << scene << "' is refused: " << errors.size() << " problem(s)\n";
-            return 1;
-        }
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "karvo2048: the scene '" << scene << "' could not be loaded (see the log above)\n";
         return 1;

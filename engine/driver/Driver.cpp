@@ -118,11 +118,42 @@ Answer Driver::Execute(std::string_view line) {
     }
 }
 
+namespace {
+// One line of at most MaxLineLength bytes; false at the end of input. A longer line is answered as
+// soon as it passes the limit, and the rest of it is skipped unread into memory.
+bool ReadLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* source = in.rdbuf();
+    for (;;) {
+        const int c = source->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+        if (line.size() > MaxLineLength) {
+            tooLong = true;
+            return true;
+        }
+    }
+}
+
+void SkipLine(std::istream& in) {
+    std::streambuf* source = in.rdbuf();
+    for (int c = source->sbumpc(); c != std::char_traits<char>::eof() && c != '\n'; c = source->sbumpc()) {
+    }
+}
+}  // namespace
+
 int Driver::Run(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quit && std::getline(in, line)) {
+    bool tooLong = false;
+    while (!quit && ReadLine(in, line, tooLong)) {
         out << Execute(line).ToLine() << '\n';
         out.flush();
+        if (tooLong) SkipLine(in);
     }
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "engine/resources/Resources.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/Log.h"
+#include "engine/core/SafeFile.h"
 #include "engine/resources/SceneBuilder.h"
 
 namespace engine {
@@ -38,18 +36,15 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     }
     const auto file = assetsDir / "Resources" / (std::string(path) + ".txt");
     // Far above any text the game ships (a few KiB); past it the file is not one of them.
-    constexpr std::uintmax_t MaxBytes = 4u << 20;
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > MaxBytes) {
-        log.Error("Resources/" + std::string(path) + ".txt is " + std::to_string(size) + " bytes, larger than the " +
-                  std::to_string(MaxBytes >> 20) + " MiB a text resource may hold; not read");
+    constexpr std::size_t MaxBytes = 4u << 20;
+    std::string text;
+    const ReadResult read = ReadRegularFile(file, MaxBytes, text);
+    if (read.status == ReadStatus::Missing) return std::nullopt;
+    if (!read.Ok()) {
+        log.Error("Resources/" + std::string(path) + ".txt " + read.error);
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return text;
 }
 
 GameObject* Resources::LoadTemplate(std::string_view path) {

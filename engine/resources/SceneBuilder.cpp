@@ -1,9 +1,9 @@
 #include "engine/resources/SceneBuilder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
+
+#include "engine/core/SafeFile.h"
 
 namespace engine {
 
@@ -21,28 +21,13 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
 
 bool ReadSceneText(const std::filesystem::path& file, std::string& text, std::string& error) {
     // Far above any scene (the largest ships at a few hundred KiB); past it the file is not ours.
-    constexpr std::uintmax_t MaxBytes = 16u << 20;
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(file, sizeError); !sizeError && size > MaxBytes) {
-        error = "the file is " + std::to_string(size) + " bytes, larger than the " + std::to_string(MaxBytes >> 20) +
-                " MiB a scene or template may hold";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    text.clear();
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > MaxBytes) {
-            error = "the file is larger than the " + std::to_string(MaxBytes >> 20) + " MiB a scene or template may hold";
-            return false;
-        }
-    }
-    return true;
+    constexpr std::size_t MaxBytes = 16u << 20;
+    const ReadResult read = ReadRegularFile(file, MaxBytes, text);
+    if (read.status == ReadStatus::Missing) error = "cannot open the file";
+    else if (read.status == ReadStatus::TooLarge)
+        error = "the file is larger than the " + std::to_string(MaxBytes >> 20) + " MiB a scene or template may hold";
+    else error = "the file " + read.error;
+    return read.Ok();
 }
 
 bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& error) {

@@ -1,11 +1,15 @@
 #include "platform/desktop/DesktopGameServices.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/SafeFile.h"
 
 namespace platform {
 
@@ -71,54 +75,63 @@ void DesktopGameServices::ShowAchievementsUI() {
     else note("NOTE_ACHIEVEMENT_LOCKED", "");
 }
 
+namespace {
+constexpr const char* FileName = "game_services.json";
+// A player, a leaderboard and an achievement take a few hundred bytes; past this the file is not ours.
+constexpr std::size_t MaxFileBytes = 1u << 20;
+}  // namespace
+
 void DesktopGameServices::Load() {
     loaded = true;
     leaderboards.clear();
     achievements.clear();
     const auto file = File();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string problem;
-    try {
-        const auto doc = nlohmann::json::parse(text.str());
-        if (!doc.is_object()) throw std::runtime_error("not a JSON object");
-        for (const char* section : {"leaderboards", "achievements"})
-            if (doc.contains(section) && !doc[section].is_object())
-                throw std::runtime_error(std::string("\"") + section + "\" is not an object");
-        if (doc.contains("leaderboards"))
-            for (auto& [id, value] : doc["leaderboards"].items()) {
-                if (!value.is_number_integer()) throw std::runtime_error("the score of \"" + id + "\" is not a whole number");
-                leaderboards[id] = value.get<std::int64_t>();
+    const engine::UniqueFd folder(engine::OpenFolder(config.dataFolder));
+    if (folder.fd < 0) return;  // no folder yet: nothing was stored
+    // A link is never followed here: whatever it leads to is not the game's to read or replace.
+    std::string text;
+    const engine::ReadResult read = engine::ReadRegularFile(folder.fd, FileName, MaxFileBytes, text, false);
+    if (read.status == engine::ReadStatus::Missing) return;
+    std::string problem = "it " + read.error;
+    if (read.Ok()) {
+        try {
+            const auto doc = nlohmann::json::parse(text);
+            if (!doc.is_object()) throw std::runtime_error("not a JSON object");
+            for (const char* section : {"leaderboards", "achievements"})
+                if (doc.contains(section) && !doc[section].is_object())
+                    throw std::runtime_error(std::string("\"") + section + "\" is not an object");
+            if (doc.contains("leaderboards"))
+                for (auto& [id, value] : doc["leaderboards"].items()) {
+                    if (!value.is_number_integer()) throw std::runtime_error("the score of \"" + id + "\" is not a whole number");
+                    leaderboards[id] = value.get<std::int64_t>();
+                }
+            if (doc.contains("signedIn")) {
+                if (!doc["signedIn"].is_boolean()) throw std::runtime_error("\"signedIn\" is not true or false");
+                signedIn = doc["signedIn"].get<bool>();
             }
-        if (doc.contains("signedIn")) {
-            if (!doc["signedIn"].is_boolean()) throw std::runtime_error("\"signedIn\" is not true or false");
-            signedIn = doc["signedIn"].get<bool>();
+            if (doc.contains("achievements"))
+                for (auto& [id, value] : doc["achievements"].items()) {
+                    if (!value.is_number()) throw std::runtime_error("the progress of \"" + id + "\" is not a number");
+                    achievements[id] = value.get<double>();
+                }
+            return;
+        } catch (const std::exception& e) {
+            problem = e.what();
         }
-        if (doc.contains("achievements"))
-            for (auto& [id, value] : doc["achievements"].items()) {
-                if (!value.is_number()) throw std::runtime_error("the progress of \"" + id + "\" is not a number");
-                achievements[id] = value.get<double>();
-            }
-        return;
-    } catch (const std::exception& e) {
-        problem = e.what();
     }
     leaderboards.clear();
     achievements.clear();
     signedIn = false;
-    // Kept for whoever wants to look at it; a fresh file takes its place with the next report.
-    auto aside = file;
-    aside += ".damaged";
-    for (int n = 1; std::filesystem::exists(aside, ec); ++n) {
-        aside = file;
-        aside += ".damaged-" + std::to_string(n);
-    }
-    std::filesystem::rename(file, aside, ec);
+    // Kept for whoever wants to look at it; a fresh file takes its place with the next report. Only
+    // the entry moves: a link is set aside as a link, its target untouched.
+    std::string aside = std::string(FileName) + ".damaged";
+    struct stat taken {};
+    for (int n = 1; ::fstatat(folder.fd, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0; ++n)
+        aside = std::string(FileName) + ".damaged-" + std::to_string(n);
+    const bool moved = ::renameat(folder.fd, FileName, folder.fd, aside.c_str()) == 0;
     Error("game services: " + file.string() + " can't be read (" + problem + "); " +
-          (ec ? "it stays where it is" : "set aside as " + aside.string()) + ", starting empty");
+          (moved ? "set aside as " + (config.dataFolder / aside).string() : std::string("it stays where it is")) +
+          ", starting empty");
 }
 
 bool DesktopGameServices::Store() {
@@ -126,27 +139,15 @@ bool DesktopGameServices::Store() {
     for (auto& [id, score] : leaderboards) doc["leaderboards"][id] = score;
     for (auto& [id, percent] : achievements) doc["achievements"][id] = percent;
     doc["signedIn"] = signedIn;
-    const auto file = File();
-    auto temporary = file;
-    temporary += ".new";
     std::error_code ec;
     std::filesystem::create_directories(config.dataFolder, ec);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            Error("game services: " + temporary.string() + " can't be written");
-            return false;
-        }
-    }
-    // Replaced in one step: a crash leaves the old file or the new one, never half of one.
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        Error("game services: " + file.string() + " can't be replaced: " + ec.message());
-        return false;
-    }
-    return true;
+    const engine::UniqueFd folder(engine::OpenFolder(config.dataFolder));
+    std::string error;
+    if (folder.fd < 0) error = config.dataFolder.string() + " can't be opened: " + std::strerror(errno);
+    else if (engine::ReplaceFileAt(folder.fd, FileName, doc.dump(2) + '\n', error)) return true;
+    else error = (config.dataFolder / error).string();
+    Error("game services: " + error);
+    return false;
 }
 
 }  // namespace platform

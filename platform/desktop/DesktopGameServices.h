@@ -5,8 +5,10 @@
 // listing them. Answers come before the call returns. A sign-in is kept in the same file until
 // a sign-in fails, so the player signs in once, not every run.
 //
-// A file that can't be read (damaged, or not this format) is set aside beside itself with a
-// ".damaged" name, never deleted, and the services start empty; the reason goes to the log.
+// A file that can't be read (damaged, not this format, larger than 1 MiB, or not a regular file:
+// a link, a FIFO, a device) is set aside beside itself with a ".damaged" name, never deleted and
+// never followed, and the services start empty; the reason goes to the log. The file is replaced
+// through "game_services.json.new", created exclusively in the folder.
 #include <cstdint>
 #include <filesystem>
 #include <map>

@@ -45,11 +45,14 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-// Runs the program with `args` (already quoted where needed) and `input` on its standard input.
+// Runs the program with `args` (already quoted where needed) and `input` on its standard input,
+// with a home folder of its own: a run without --prefs-dir never reaches the player's data.
 Outcome RunApp(const std::string& args, const std::string& input = "") {
     TempFolder io;
     std::ofstream(io.path / "in") << input;
-    const std::string command = std::string("'") + KARVO_APP_BINARY + "' " + args + " < '" + (io.path / "in").string() +
+    const std::string home = (io.path / "home").string();
+    const std::string command = "env HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CACHE_HOME='" + home +
+                                "/cache' '" + KARVO_APP_BINARY + "' " + args + " < '" + (io.path / "in").string() +
                                 "' > '" + (io.path / "out").string() + "' 2> '" + (io.path / "err").string() + "'";
     Outcome o;
     const int raw = std::system(command.c_str());
@@ -109,7 +112,8 @@ TEST_P(AppFlags, ExitWithTheDocumentedStatus) {
 INSTANTIATE_TEST_SUITE_P(Flags, AppFlags,
                          ::testing::Values(FlagCase{"Help", "--help", 0}, FlagCase{"UnknownFlag", "--bogus", 2},
                                            FlagCase{"BadSeed", "--drive --seed lots", 2},
-                                           FlagCase{"SceneNumberOutOfRange", "--drive --scene 99", 2}),
+                                           FlagCase{"SceneNumberOutOfRange", "--drive --scene 99", 2},
+                                           FlagCase{"SceneNotInTheBuildList", "--drive --scene Nowhere", 2}),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(App, ABrokenSceneFileEndsTheRunWithItsError) {

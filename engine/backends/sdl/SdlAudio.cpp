@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/SafeFile.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -117,8 +118,15 @@ Mix_Chunk* SdlAudio::Clip(const std::string& clip) {
         log.Error("sound '" + clip + "' not found: there is no " + clip + ".ogg or " + clip + ".wav in " + soundsDir.string());
         return nullptr;
     }
-    // The file is closed here: SDL_mixer leaves it open when it can't read the sound.
-    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+    // Read here rather than by SDL: a FIFO or a device in its place must not hold up the frame.
+    constexpr size_t MaxSoundBytes = 32u << 20;
+    std::string bytes;
+    if (const ReadResult read = ReadRegularFile(file, MaxSoundBytes, bytes); !read.Ok()) {
+        log.Error("sound file " + file.string() + " " + read.error);
+        return nullptr;
+    }
+    // The memory is let go here: SDL_mixer leaves it open when it can't read the sound.
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
     if (in) SDL_RWclose(in);
     if (!chunk) {

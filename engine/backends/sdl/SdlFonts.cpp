@@ -1,9 +1,9 @@
 #include "engine/backends/sdl/SdlFonts.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "engine/core/SafeFile.h"
 
 namespace engine {
 
@@ -11,10 +11,17 @@ namespace {
 // Enough for every size a screen shows at once plus a best-fit search; more are reopened.
 constexpr size_t MaxOpenFonts = 16;
 
-std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Far above any face the game ships; past it the file is not one of them.
+constexpr size_t MaxFontBytes = 64u << 20;
+
+std::vector<unsigned char> ReadFile(const std::filesystem::path& file, Log& log) {
+    std::string bytes;
+    const ReadResult read = ReadRegularFile(file, MaxFontBytes, bytes);
+    if (!read.Ok()) {
+        if (read.status != ReadStatus::Missing) log.Error("font " + file.string() + " " + read.error);
+        return {};
+    }
+    return {bytes.begin(), bytes.end()};
 }
 }  // namespace
 
@@ -36,7 +43,7 @@ SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
     ttfReady = true;
     for (int i = 0; i < FontFaceCount; ++i) {
         auto file = fontsDir / FileName(static_cast<FontFace>(i));
-        data[static_cast<size_t>(i)] = ReadFile(file);
+        data[static_cast<size_t>(i)] = ReadFile(file, log);
         if (data[static_cast<size_t>(i)].empty()) {
             if (i == 0) {
                 log.Error("text can't be drawn: the font " + file.string() + " is missing or empty");
