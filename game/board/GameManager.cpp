@@ -121,6 +121,8 @@ void GameManager::FillDifficultyLabels() {
 void GameManager::Move(MoveDirection md) {
     engine().GetLog().Info(std::string(Name(md)) + " move.");
     moveMade = false;
+    // Read once a move: every merge compares against it.
+    goalTile = engine().Prefs().GetInt("DifficultLevel", 0);
     ResetMergedFlags();
     if (delay > 0) {
         StartCoroutine(MoveStepped(md));
@@ -169,7 +171,7 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
             if (ScoreTracker::Instance) ScoreTracker::Instance->Score(ScoreTracker::Instance->Score() + a->Number());
-            if (a->Number() == engine().Prefs().GetInt("DifficultLevel", 0)) YouWon();
+            if (a->Number() == goalTile) YouWon();
             return true;
         }
     }

@@ -14,7 +14,15 @@ namespace engine {
 
 namespace {
 constexpr int FirstChannels = 16;
+
+// Wakes a frame loop waiting for events, so the device is paused once the last clip ends. Runs on
+// the mixer's thread.
+void WakeOnChannelEnd(int) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
 }
+}  // namespace
 
 SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std::move(dir)), log(l) {
     if (mute) {
@@ -55,6 +63,7 @@ void SdlAudio::Search() {
         } else {
             f.open = true;
             f.channels = Mix_AllocateChannels(FirstChannels);
+            Mix_ChannelFinished(WakeOnChannelEnd);
             // SDL_mixer keeps its device id to itself; it is the one device of ours that plays.
             for (unsigned id = 1; id < 64 && !f.device; ++id)
                 if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) f.device = id;

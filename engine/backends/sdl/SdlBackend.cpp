@@ -200,12 +200,18 @@ struct SdlBackend::State {
         }
     }
 
-    // Waits at most `seconds` for an event, handling the one that ends the wait.
+    // Waits at most `seconds` (infinity: until an event) for an event, handling the one that ends
+    // the wait.
     void WaitFor(double seconds, Input& input) {
-        const int ms = static_cast<int>(std::ceil(std::min(seconds, 10.0) * 1000));
         SDL_Event e;
+        if (!(seconds < MaxWaitSeconds)) {
+            if (SDL_WaitEvent(&e)) Handle(e, input);
+            return;
+        }
+        const int ms = static_cast<int>(std::ceil(seconds * 1000));
         if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) Handle(e, input);
     }
+    static constexpr double MaxWaitSeconds = 1e6;
 
     static constexpr int MouseFinger = 0;
 
@@ -220,6 +226,7 @@ struct SdlBackend::State {
     FrameStats stats;
     std::function<void()> onSuspend;
     double fixedStep = 0;
+    bool screenNeverSleeps = false;
     double framePeriod = 1.0 / 60;
     Clock::time_point lastFrame;
     bool firstFrame = true;
@@ -329,12 +336,18 @@ SdlBackend::~SdlBackend() = default;
 double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     State& s = *state;
     s.stats.BeginFrame();
+    double maxStep = MaxFrameSeconds;
     if (s.fixedStep <= 0 && !s.firstFrame) {
         if (!busy && !s.redraw && s.carried.empty()) {
-            double wait = std::isfinite(nextDueIn) ? nextDueIn : 1.0;
+            double wait = nextDueIn;
             // Music asked for while the sound device is sought starts on the frame after it opens.
             if (s.audio->Searching()) wait = std::min(wait, 0.05);
+            // SDL resets the X screen saver only while it handles events: every 30 s it must.
+            if (s.screenNeverSleeps) wait = std::min(wait, 30.0);
             s.WaitFor(wait, input);
+            // Nothing animates while idle: the clock may take the whole wait in one frame, so a
+            // routine due after it runs then.
+            if (std::isfinite(wait)) maxStep = std::max(maxStep, wait + 0.05);
         } else if (busy) {
             // Where presenting doesn't wait for the display (no vsync, or an unchanged frame),
             // a busy game would otherwise spin.
@@ -351,7 +364,7 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     const auto now = Clock::now();
     double dt = 0;
     if (s.fixedStep > 0) dt = s.fixedStep;
-    else if (!s.firstFrame) dt = std::clamp(std::chrono::duration<double>(now - s.lastFrame).count(), 0.0, MaxFrameSeconds);
+    else if (!s.firstFrame) dt = std::clamp(std::chrono::duration<double>(now - s.lastFrame).count(), 0.0, maxStep);
     s.lastFrame = now;
     s.firstFrame = false;
     return dt;
@@ -448,6 +461,7 @@ bool SdlBackend::QuitRequested() const {
 }
 
 void SdlBackend::SetScreenNeverSleeps(bool never) {
+    state->screenNeverSleeps = never;
     if (never) SDL_DisableScreenSaver();
     else SDL_EnableScreenSaver();
 }

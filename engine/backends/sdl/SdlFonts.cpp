@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace engine {
@@ -11,10 +10,17 @@ namespace {
 // Enough for every size a screen shows at once plus a best-fit search; more are reopened.
 constexpr size_t MaxOpenFonts = 16;
 
+// One sized read: a face is over half a megabyte, and reading it a character at a time cost
+// milliseconds of the start.
 std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+    return bytes;
 }
 }  // namespace
 
