@@ -185,6 +185,14 @@ void SdlAudio::Stop(int channel) {
     if (auto it = mixerOf.find(channel); it != mixerOf.end() && open) Mix_HaltChannel(it->second);
 }
 
+void SdlAudio::Release(int channel) {
+    Stop(channel);
+    if (auto it = mixerOf.find(channel); it != mixerOf.end()) {
+        owner[static_cast<size_t>(it->second)] = -1;
+        mixerOf.erase(it);
+    }
+}
+
 // Takes nothing from the search: until it is taken, a kept loop counts as playing, as it will once
 // started, and a single clip as finished, as it was dropped.
 bool SdlAudio::IsPlaying(int channel) const {

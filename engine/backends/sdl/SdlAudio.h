@@ -39,6 +39,7 @@ public:
     void Play(int channel, const std::string& clip, bool loop, float volume) override;
     void Stop(int channel) override;
     bool IsPlaying(int channel) const override;
+    void Release(int channel) override;
 
     // Once a frame: takes the device once the search has found it, and pauses the device when no
     // channel plays.

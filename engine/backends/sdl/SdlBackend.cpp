@@ -201,15 +201,18 @@ struct SdlBackend::State {
     }
 
     // Waits at most `seconds` (infinity: until an event) for an event, handling the one that ends
-    // the wait.
-    void WaitFor(double seconds, Input& input) {
+    // the wait. Whether an event ended it.
+    bool WaitFor(double seconds, Input& input) {
         SDL_Event e;
         if (!(seconds < MaxWaitSeconds)) {
-            if (SDL_WaitEvent(&e)) Handle(e, input);
-            return;
+            if (!SDL_WaitEvent(&e)) return false;
+            Handle(e, input);
+            return true;
         }
         const int ms = static_cast<int>(std::ceil(seconds * 1000));
-        if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) Handle(e, input);
+        if (ms <= 0 || !SDL_WaitEventTimeout(&e, ms)) return false;
+        Handle(e, input);
+        return true;
     }
     static constexpr double MaxWaitSeconds = 1e6;
 
@@ -344,10 +347,10 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
             if (s.audio->Searching()) wait = std::min(wait, 0.05);
             // SDL resets the X screen saver only while it handles events: every 30 s it must.
             if (s.screenNeverSleeps) wait = std::min(wait, 30.0);
-            s.WaitFor(wait, input);
-            // Nothing animates while idle: the clock may take the whole wait in one frame, so a
-            // routine due after it runs then.
-            if (std::isfinite(wait)) maxStep = std::max(maxStep, wait + 0.05);
+            // A wait that ran its time takes it into the clock at once, so what was due then runs;
+            // nothing animated meanwhile. One that input ended counts as a frame at most, as
+            // whatever starts now animates from this frame.
+            if (!s.WaitFor(wait, input) && std::isfinite(wait)) maxStep = std::max(maxStep, wait + 0.05);
         } else if (busy) {
             // Where presenting doesn't wait for the display (no vsync, or an unchanged frame),
             // a busy game would otherwise spin.
