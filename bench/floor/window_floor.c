@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     const int w = atoi(argv[1]), h = atoi(argv[2]);
     const int idle = argc > 4 && strcmp(argv[4], "--idle") == 0;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    /* The window's own pixels, not a GL texture: no GL stack loaded. */
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) {
         fprintf(stderr, "window_floor: %s\n", SDL_GetError());
         return 1;
