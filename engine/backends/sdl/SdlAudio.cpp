@@ -81,6 +81,11 @@ SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std
         return;
     }
     searching = true;
+}
+
+void SdlAudio::BeginSearch() {
+    if (!searching || searchBegun) return;
+    searchBegun = true;
     try {
         search = std::thread([this] {
             Search();
@@ -147,6 +152,7 @@ void SdlAudio::Settle() {
 }
 
 bool SdlAudio::HasDevice() {
+    BeginSearch();
     if (searching) searched.wait(false, std::memory_order_acquire);
     Settle();
     return open;
@@ -256,6 +262,7 @@ bool SdlAudio::IsPlaying(int channel) const {
 }
 
 void SdlAudio::Idle() {
+    BeginSearch();
     Settle();
     if (!open || paused || !device || Mix().Playing(-1) != 0) return;
     SDL_PauseAudioDevice(device, 1);

@@ -362,7 +362,8 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) s.Handle(e, input);
     s.UpdateSizes();
-    s.audio->Idle();
+    // The sound device is sought once the first frame is out.
+    if (!s.firstFrame) s.audio->Idle();
 
     const auto now = Clock::now();
     double dt = 0;
