@@ -15,7 +15,7 @@ packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgt
 # What the fuzzing, end-to-end and benchmark modes need on top.
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
-bench_packages=(xvfb strace python3)
+bench_packages=(xvfb strace xdotool python3)
 
 install_missing() {
     local missing=()
