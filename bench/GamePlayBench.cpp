@@ -3,17 +3,22 @@
 // end, the switch from the menu to the game, and how far the disk may lag behind a save (what a
 // power cut can take back).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/floor/FloorMove.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -99,18 +104,37 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     if (!manager) return state.SkipWithError("the game scene did not load");
     const char* board = state.range(0) == 2 ? "setboard 2 2 0 8 0 4 4 0 0 0 0 16 0 0 2 0 0 8 0 0 32 0 4 0 0"
                                             : "setboard 2 2 4 4 0 8 8 2 2 0 4 4 16 16 0 2 2 8 8 0 32 32 4 4 0";
-    std::vector<double> micros;
+    // The floor's move runs on the same board, interleaved with the game's, into a file of the
+    // same folder: both see the same machine at the same moment.
+    floor_bench::Board start{};
+    {
+        std::istringstream numbers(board + std::string_view("setboard").size());
+        for (auto& row : start)
+            for (int& v : row) numbers >> v;
+    }
+    const int fd = ::open((scratch.path / "floor").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return state.SkipWithError("the floor's file can't be opened");
+    std::vector<double> micros, floorMicros;
     for (auto _ : state) {
         g.driver->Execute(board);
-        const auto start = Clock::now();
+        const auto begin = Clock::now();
         manager->Move(game::MoveDirection::Left);
         const auto end = Clock::now();
-        const double us = std::chrono::duration<double, std::micro>(end - start).count();
+        const double us = std::chrono::duration<double, std::micro>(end - begin).count();
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
         g.Drain();
+        floor_bench::Board plain = start;
+        const auto floorBegin = Clock::now();
+        benchmark::DoNotOptimize(floor_bench::MoveLeftAndWrite(plain, fd));
+        floorMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - floorBegin).count());
     }
+    ::close(fd);
     Quantiles(state, micros);
+    std::sort(floorMicros.begin(), floorMicros.end());
+    const double floorMedian = floorMicros[floorMicros.size() / 2];
+    state.counters["floor_p50_us"] = floorMedian;
+    state.counters["ratio"] = state.counters["p50_us"] / floorMedian;
 }
 BENCHMARK(BM_ImmediateMoveWithMerges)->Arg(2)->Arg(10)->UseManualTime()->Iterations(5000);
 
@@ -138,6 +162,46 @@ void BM_RandomGamesToTheEnd(benchmark::State& state) {
     state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RandomGamesToTheEnd)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A long session nobody reads: random moves (a new game when one ends) with nothing taking the log
+// or the sound events. Resident memory and the mean time of a move at 1k, 10k, 100k and 1M moves.
+void BM_LongSession(benchmark::State& state) {
+    Scratch scratch;
+    Game g(scratch.path);
+    if (!g.StartImmediate()) return state.SkipWithError("the game scene did not load");
+    std::mt19937 random(7);
+    const game::MoveDirection directions[] = {game::MoveDirection::Left, game::MoveDirection::Right,
+                                              game::MoveDirection::Up, game::MoveDirection::Down};
+    for (auto _ : state) {
+        std::int64_t moves = 0;
+        auto segment = Clock::now();
+        for (std::int64_t mark : {1000, 10000, 100000, 1000000}) {
+            const std::int64_t from = moves;
+            for (; moves < mark; ++moves) {
+                game::GameManager* manager = game::GameManager::Instance;
+                if (manager->isGameOver) {
+                    manager = g.StartImmediate();
+                    if (!manager) return state.SkipWithError("the game scene did not load again");
+                }
+                manager->Move(directions[random() % 4]);
+            }
+            const auto now = Clock::now();
+            const std::string k = std::to_string(mark / 1000) + "k";
+            state.counters["rss_mib_" + k] = ResidentMiB();
+            state.counters["us_per_move_" + k] =
+                std::chrono::duration<double, std::micro>(now - segment).count() / static_cast<double>(moves - from);
+            segment = now;
+        }
+    }
+}
+BENCHMARK(BM_LongSession)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The menu's play button: the game scene loaded and its first frame run.
 void BM_MenuToGameScene(benchmark::State& state) {

@@ -3,7 +3,9 @@
 
     tools/make_sounds.py [DESCRIPTION] [OUTPUT_FOLDER]
 
-Every clip is mono 16-bit WAV at the description's rate. Voices are a few harmonics read from a
+Every clip is rendered as mono 16-bit PCM at the description's rate and shipped as Ogg Vorbis
+(oggenc, from Debian's vorbis-tools, at quality 6: a tenth of the WAV's size, and on these
+synthesised voices a listener can't tell it from the PCM). Voices are a few harmonics read from a
 one-cycle table under an envelope (attack, decay toward a sustain level, release), with optional
 detuned copies, vibrato and a pitch bend into the note. Effects are cut to their length with a short
 fade at the end; music is rendered into a circular buffer so that its end runs into its start
@@ -14,11 +16,14 @@ import json
 import math
 import random
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 from pathlib import Path
 
 TABLE_SIZE = 2048
+OGG_QUALITY = 6
 NOTE_INDEX = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 CHORD_INTERVALS = {"": [0, 4, 7], "m": [0, 3, 7], "7": [0, 4, 7, 10], "maj7": [0, 4, 7, 11], "m7": [0, 3, 7, 10],
                    "sus2": [0, 2, 7], "sus4": [0, 5, 7], "add9": [0, 4, 7, 14]}
@@ -219,8 +224,13 @@ def main():
     folder.mkdir(parents=True, exist_ok=True)
     for clip in described["clips"]:
         buffer = render_music(clip, voices, rate) if "music" in clip else render_effect(clip, voices, rate)
-        path = folder / f"{clip['name']}.wav"
-        write_wav(path, buffer, rate, clip["peak_db"])
+        path = folder / f"{clip['name']}.ogg"
+        with tempfile.TemporaryDirectory() as scratch:
+            wav = Path(scratch) / f"{clip['name']}.wav"
+            write_wav(wav, buffer, rate, clip["peak_db"])
+            # A fixed stream serial keeps the output the same from run to run.
+            subprocess.run(["oggenc", "--quiet", "--quality", str(OGG_QUALITY), "--serial", "2048", "--discard-comments",
+                            "-o", str(path), str(wav)], check=True)
         print(f"{path.name}: {len(buffer) / rate:.2f} s, peak {clip['peak_db']} dBFS, {path.stat().st_size} bytes")
 
 

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 # default-jdk-headless: javac and a JVM for the tests of the Android services over JNI.
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev
           python3 librsvg2-bin default-jdk-headless)
 
 # What the tests, fuzzing, end-to-end, benchmark and packaging modes need on top.
@@ -20,7 +20,7 @@ package_packages=(dpkg-dev file lintian)
 test_packages=(desktop-file-utils appstream "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
-bench_packages=(xvfb strace python3)
+bench_packages=(xvfb strace xdotool python3)
 
 install_missing() {
     local missing=()

@@ -26,7 +26,7 @@ bool AudioSource::IsPlaying() const {
 }
 
 void AudioSource::OnDestroy() {
-    if (channel >= 0 && IsPlaying()) engine().GetBackend().Audio().Stop(channel);
+    if (channel >= 0) engine().GetBackend().Audio().Release(channel);
 }
 
 }  // namespace engine

@@ -21,6 +21,8 @@ public:
     virtual void Play(int channel, const std::string& clip, bool loop, float volume) = 0;
     virtual void Stop(int channel) = 0;
     virtual bool IsPlaying(int channel) const = 0;
+    // The channel's source is gone: nothing is kept for it any more.
+    virtual void Release(int channel) { Stop(channel); }
 };
 
 class Backend {

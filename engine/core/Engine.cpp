@@ -40,14 +40,9 @@ Engine::~Engine() {
     while (!persistentRoots.empty()) DestroyNow(*persistentRoots.back());
 }
 
-void Engine::Guard(Component& c, const char* what, const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        log.Error(std::string(what) + " of " + c.TypeName() + " on '" + c.gameObject().Path() + "' threw: " + e.what());
-    } catch (...) {
-        log.Error(std::string(what) + " of " + c.TypeName() + " on '" + c.gameObject().Path() + "' threw");
-    }
+void Engine::LogThrown(Component& c, const char* what, const char* error) {
+    log.Error(std::string(what) + " of " + c.TypeName() + " on '" + c.gameObject().Path() + "' threw" +
+              (error ? std::string(": ") + error : std::string()));
 }
 
 void Engine::SetScreenNeverSleeps(bool never) {
@@ -407,18 +402,24 @@ void Engine::RunFrame() {
 }
 
 bool Engine::Busy() const {
-    if (routines.Count() > 0 || !destroyQueue.empty() || pendingLoad || !presses.empty()) return true;
-    bool animating = false;
-    VisitActive([&](Component& c) {
-        if (auto* a = dynamic_cast<Animator*>(&c); a && a->IsActiveAndEnabled() && a->IsPlaying()) animating = true;
-    });
-    return animating;
+    return routines.Count() > 0 || !destroyQueue.empty() || pendingLoad || !presses.empty() || Animating();
+}
+
+bool Engine::Animating() const {
+    return FindActive([](Component& c) {
+               auto* a = dynamic_cast<Animator*>(&c);
+               return a && a->IsActiveAndEnabled() && a->IsPlaying();
+           }) != nullptr;
 }
 
 void Engine::ProcessInput() {
     input.Clear();
-    double nextDue = destroyQueue.empty() ? 1.0 : 0.0;
-    deltaTime = backend.BeginFrame(input, Busy(), nextDue);
+    // An idle backend waits for input or for what comes due first: routines waiting for seconds
+    // and timed destructions need no frame before then.
+    double nextDue = routines.NextDueIn();
+    for (const auto& d : destroyQueue) nextDue = std::min(nextDue, std::max(d.at - time, 0.0));
+    const bool needsFrame = nextDue <= 0 || pendingLoad || !presses.empty() || Animating();
+    deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     time += deltaTime;
     // Handlers run by touches below may start routines: they wait from this frame's clock.
@@ -609,8 +610,13 @@ void Engine::DispatchTouch(const Touch& touch) {
     else if (auto* d = dynamic_cast<Dropdown*>(control)) d->Press();
 }
 
+void Engine::RecordSound(bool play, const std::string& clip) {
+    if (soundEvents.size() >= MaxSoundEvents) soundEvents.pop_front();
+    soundEvents.push_back({play, clip});
+}
+
 std::vector<SoundEvent> Engine::TakeSoundEvents() {
-    auto out = std::move(soundEvents);
+    std::vector<SoundEvent> out(std::make_move_iterator(soundEvents.begin()), std::make_move_iterator(soundEvents.end()));
     soundEvents.clear();
     return out;
 }

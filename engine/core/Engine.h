@@ -16,6 +16,8 @@
 // The game clock advances once, at the start of the frame: every call of a frame sees one time.
 #include <any>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -170,9 +172,11 @@ public:
     // An object's rectangle in reference units as of the last layout pass (y up).
     Rect WorldRect(const GameObject& object) const;
 
-    // Every play and stop of an audio source, for tests and the driver.
+    // Plays and stops of audio sources since the last call, for tests and the driver: the newest
+    // MaxSoundEvents, so a session nobody asks stays within a fixed memory.
+    static constexpr size_t MaxSoundEvents = 1024;
     std::vector<SoundEvent> TakeSoundEvents();
-    void RecordSound(bool play, const std::string& clip) { soundEvents.push_back({play, clip}); }
+    void RecordSound(bool play, const std::string& clip);
     int NewAudioChannel() { return nextChannel++; }
 
     // Lifecycle plumbing used by GameObject and Component.
@@ -182,9 +186,20 @@ public:
     void EnableComponent(Component& c);
     void DisableComponent(Component& c);
     // Runs a component call, logging what it throws with the component and object named.
-    void Guard(Component& c, const char* what, const std::function<void()>& call);
+    template <class Call>
+    void Guard(Component& c, const char* what, Call&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            LogThrown(c, what, e.what());
+        } catch (...) {
+            LogThrown(c, what, nullptr);
+        }
+    }
 
 private:
+    void LogThrown(Component& c, const char* what, const char* error);
+    bool Animating() const;
     void ProcessInput();
     void StartPending();
     void UpdateAll();
@@ -235,7 +250,7 @@ private:
     std::any extension;
     bool inFrame = false;
     DrawList drawList;
-    std::vector<SoundEvent> soundEvents;
+    std::deque<SoundEvent> soundEvents;
     int nextChannel = 1;
 
     struct PressState {

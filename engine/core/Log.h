@@ -2,6 +2,10 @@
 // The engine's log: information and error lines, written to stderr and kept for whoever
 // captures them (tests, the automation driver). One Log belongs to the Engine; parts of the
 // engine that run without one (the preference store) take a Log& or nothing.
+// Only the most recent lines are kept (MaxKeptLines, MaxKeptBytes): a session that logs every
+// move stays within a fixed memory, and a reader asking late gets the newest lines.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,14 +23,17 @@ struct LogLine {
 
 class Log {
 public:
+    static constexpr size_t MaxKeptLines = 4096;
+    static constexpr size_t MaxKeptBytes = 256 << 10;
+
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
     // Safe from any thread: the store's background writer reports through it.
     void Write(LogLevel level, std::string_view text);
 
-    // Lines written since the last call, oldest first.
+    // Lines written since the last call and still kept, oldest first.
     std::vector<LogLine> TakeLines();
-    // Everything written so far, whether taken or not.
+    // Every line still kept, whether taken or not.
     std::vector<LogLine> AllLines() const;
     bool Contains(std::string_view text) const;
 
@@ -34,8 +41,9 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::vector<LogLine> all;
-    size_t taken = 0;
+    std::deque<LogLine> kept;
+    size_t keptBytes = 0;
+    size_t taken = 0;  // how many of `kept`, from the front, were taken
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Routine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 
@@ -116,6 +117,16 @@ void RoutineScheduler::ResumeEndOfFrame() {
 void RoutineScheduler::Sweep() {
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->stopped && !e->running; }),
                   entries.end());
+}
+
+double RoutineScheduler::NextDueIn() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& e : entries) {
+        if (e->stopped || !e->handle) continue;
+        const auto& p = e->handle.promise();
+        due = std::min(due, p.wait == WaitKind::Seconds ? std::max(p.resumeAt - now, 0.0) : 0.0);
+    }
+    return due;
 }
 
 size_t RoutineScheduler::Count(const Component* owner) const {

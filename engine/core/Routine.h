@@ -83,6 +83,9 @@ public:
     void ResumeTimed();
     void ResumeEndOfFrame();
     size_t Count(const Component* owner = nullptr) const;
+    // Game-clock seconds until a routine must run: 0 when one waits for a frame, infinity when
+    // none waits.
+    double NextDueIn() const;
 
     double Now() const { return now; }
     std::uint64_t Frame() const { return frame; }

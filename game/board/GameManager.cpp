@@ -126,6 +126,8 @@ void GameManager::Move(MoveDirection md) {
     if (moveRunning) return;
     engine().GetLog().Info(std::string(Name(md)) + " move.");
     moveMade = false;
+    // Read once a move: every merge compares against it.
+    goalTile = StoredLevel(engine());
     ResetMergedFlags();
     if (delay > 0) {
         StartCoroutine(MoveStepped(md));
@@ -175,7 +177,7 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
             if (ScoreTracker::Instance) ScoreTracker::Instance->Score(AddCoins(ScoreTracker::Instance->Score(), a->Number()));
-            if (a->Number() == StoredLevel(engine())) YouWon();
+            if (a->Number() == goalTile) YouWon();
             return true;
         }
     }

@@ -44,6 +44,7 @@ public:
     engine::Label* NewHighScoreText = nullptr;
     engine::Button* ShareHighScoreButton = nullptr;
     int savedHighScore = 0;
+    int goalTile = 0;  // the stored level, as of the move being made
     engine::GameObject* GameOverPanel = nullptr;
     engine::GameObject* AlertDialogPanel = nullptr;
     engine::GameObject* AlertRestartGamePanel = nullptr;

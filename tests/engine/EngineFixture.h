@@ -42,8 +42,16 @@ public:
         if (recordDrawing) journal.push_back("Present");
         HeadlessBackend::Present();
     }
+    double BeginFrame(engine::Input& input, bool busy, double nextDueIn) override {
+        lastBusy = busy;
+        lastNextDueIn = nextDueIn;
+        return HeadlessBackend::BeginFrame(input, busy, nextDueIn);
+    }
 
     std::vector<std::string> journal;
+    // What the engine told the last frame: whether it must come at once, and when something is due.
+    bool lastBusy = false;
+    double lastNextDueIn = 0;
     bool recordDrawing = false;
 };
 

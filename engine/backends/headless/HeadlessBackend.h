@@ -13,6 +13,7 @@ public:
     void Play(int channel, const std::string& clip, bool loop, float volume) override;
     void Stop(int channel) override;
     bool IsPlaying(int channel) const override;
+    void Release(int channel) override { channels.erase(channel); }
 
     struct Channel {
         std::string clip;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <string>
 #include <utility>
 
 #include "engine/core/SafeFile.h"
@@ -15,7 +16,65 @@ namespace engine {
 
 namespace {
 constexpr int FirstChannels = 16;
+
+// SDL_mixer is loaded by the sound device's search, not with the window: with its decoders (MIDI
+// synthesis, trackers, MP3, FLAC and what they pull in) it was a good part of the start-up's
+// library loading, none of which the first frame needs. Loaded once, never unloaded.
+struct Mixer {
+    bool loaded = false;
+    std::string error;
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_ChannelFinished) ChannelFinished = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& to) {
+    to = reinterpret_cast<F>(SDL_LoadFunction(library, name));
+    return to != nullptr;
 }
+
+Mixer LoadMixer() {
+    Mixer m;
+    void* library = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+    if (!library) {
+        m.error = std::string("SDL_mixer can't be loaded: ") + SDL_GetError();
+        return m;
+    }
+    m.loaded = Bind(library, "Mix_Init", m.Init) && Bind(library, "Mix_Quit", m.Quit) &&
+               Bind(library, "Mix_OpenAudioDevice", m.OpenAudioDevice) && Bind(library, "Mix_CloseAudio", m.CloseAudio) &&
+               Bind(library, "Mix_AllocateChannels", m.AllocateChannels) &&
+               Bind(library, "Mix_ChannelFinished", m.ChannelFinished) && Bind(library, "Mix_LoadWAV_RW", m.LoadWAV_RW) &&
+               Bind(library, "Mix_FreeChunk", m.FreeChunk) && Bind(library, "Mix_PlayChannelTimed", m.PlayChannelTimed) &&
+               Bind(library, "Mix_HaltChannel", m.HaltChannel) && Bind(library, "Mix_Playing", m.Playing) &&
+               Bind(library, "Mix_Volume", m.Volume);
+    if (!m.loaded) m.error = std::string("SDL_mixer lacks a function the game needs: ") + SDL_GetError();
+    return m;
+}
+
+// Thread-safe: the first call, on the search's thread, loads it.
+const Mixer& Mix() {
+    static const Mixer mixer = LoadMixer();
+    return mixer;
+}
+
+// Wakes a frame loop waiting for events, so the device is paused once the last clip ends. Runs on
+// the mixer's thread.
+void WakeOnChannelEnd(int) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+}  // namespace
 
 SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std::move(dir)), log(l) {
     if (mute) {
@@ -23,6 +82,11 @@ SdlAudio::SdlAudio(std::filesystem::path dir, bool mute, Log& l) : soundsDir(std
         return;
     }
     searching = true;
+}
+
+void SdlAudio::BeginSearch() {
+    if (!searching || searchBegun) return;
+    searchBegun = true;
     try {
         search = std::thread([this] {
             Search();
@@ -39,23 +103,27 @@ void SdlAudio::Search() {
     Found f;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log.Info(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+    } else if (!Mix().loaded) {
+        log.Info("no sound (" + Mix().error + "): the game runs silent");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
         f.subsystem = true;
-        if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-            log.Info(std::string("this build can't decode .ogg sounds (") + Mix_GetError() + "); .wav sounds still play");
+        if ((Mix().Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+            log.Info(std::string("this build can't decode .ogg sounds (") + SDL_GetError() + "); .wav sounds still play");
         // The shipped clips are 22 050 Hz mono: mixed as they are, SDL converting only the mixed
         // stream for the device, they stay in memory as they are. Resampled to the device's rate and
         // channels each one took four to eight times that (the two music loops alone over 10 MiB).
         // 512 frames keep the latency of 1024 at 44 100 Hz.
-        if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
-            log.Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
+        if (Mix().OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
+            log.Info(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
             // A started audio subsystem keeps a thread looking for devices ten times a second.
-            Mix_Quit();
+            Mix().Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             f.subsystem = false;
         } else {
             f.open = true;
-            f.channels = Mix_AllocateChannels(FirstChannels);
+            f.channels = Mix().AllocateChannels(FirstChannels);
+            Mix().ChannelFinished(WakeOnChannelEnd);
             // SDL_mixer keeps its device id to itself; it is the one device of ours that plays.
             for (unsigned id = 1; id < 64 && !f.device; ++id)
                 if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) f.device = id;
@@ -85,6 +153,7 @@ void SdlAudio::Settle() {
 }
 
 bool SdlAudio::HasDevice() {
+    BeginSearch();
     if (searching) searched.wait(false, std::memory_order_acquire);
     Settle();
     return open;
@@ -93,12 +162,12 @@ bool SdlAudio::HasDevice() {
 SdlAudio::~SdlAudio() {
     if (searching) TakeFound();
     if (open) {
-        Mix_HaltChannel(-1);
-        for (auto& [name, chunk] : clips) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        Mix().HaltChannel(-1);
+        for (auto& [name, chunk] : clips) Mix().FreeChunk(chunk);
+        Mix().CloseAudio();
     }
     if (subsystem) {
-        Mix_Quit();
+        Mix().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
@@ -127,10 +196,10 @@ Mix_Chunk* SdlAudio::Clip(const std::string& clip) {
     }
     // The memory is let go here: SDL_mixer leaves it open when it can't read the sound.
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
+    Mix_Chunk* chunk = in ? Mix().LoadWAV_RW(in, 0) : nullptr;
     if (in) SDL_RWclose(in);
     if (!chunk) {
-        log.Error("sound file " + file.string() + " can't be read: " + Mix_GetError());
+        log.Error("sound file " + file.string() + " can't be read: " + SDL_GetError());
         return nullptr;
     }
     missing.erase(clip);
@@ -142,10 +211,10 @@ int SdlAudio::MixerChannelFor(int channel) {
     if (auto it = mixerOf.find(channel); it != mixerOf.end()) return it->second;
     int found = -1;
     for (size_t m = 0; m < owner.size() && found < 0; ++m)
-        if (owner[m] < 0 || !Mix_Playing(static_cast<int>(m))) found = static_cast<int>(m);
+        if (owner[m] < 0 || !Mix().Playing(static_cast<int>(m))) found = static_cast<int>(m);
     if (found < 0) {
         found = static_cast<int>(owner.size());
-        owner.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(owner.size()) * 2)), -1);
+        owner.resize(static_cast<size_t>(Mix().AllocateChannels(static_cast<int>(owner.size()) * 2)), -1);
     }
     auto& slot = owner[static_cast<size_t>(found)];
     if (slot >= 0) mixerOf.erase(slot);
@@ -172,16 +241,24 @@ void SdlAudio::Play(int channel, const std::string& clip, bool loop, float volum
     }
     const int m = MixerChannelFor(channel);
     Resume();
-    Mix_HaltChannel(m);
-    Mix_Volume(m, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(m, chunk, loop ? -1 : 0) < 0) log.Error("sound '" + clip + "' can't be played: " + Mix_GetError());
+    Mix().HaltChannel(m);
+    Mix().Volume(m, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (Mix().PlayChannelTimed(m, chunk, loop ? -1 : 0, -1) < 0) log.Error("sound '" + clip + "' can't be played: " + SDL_GetError());
 }
 
 void SdlAudio::Stop(int channel) {
     Settle();
     silentLoops.erase(channel);
     waitingLoops.erase(channel);
-    if (auto it = mixerOf.find(channel); it != mixerOf.end() && open) Mix_HaltChannel(it->second);
+    if (auto it = mixerOf.find(channel); it != mixerOf.end() && open) Mix().HaltChannel(it->second);
+}
+
+void SdlAudio::Release(int channel) {
+    Stop(channel);
+    if (auto it = mixerOf.find(channel); it != mixerOf.end()) {
+        owner[static_cast<size_t>(it->second)] = -1;
+        mixerOf.erase(it);
+    }
 }
 
 // Takes nothing from the search: until it is taken, a kept loop counts as playing, as it will once
@@ -189,12 +266,13 @@ void SdlAudio::Stop(int channel) {
 bool SdlAudio::IsPlaying(int channel) const {
     if (silentLoops.contains(channel)) return true;
     auto it = mixerOf.find(channel);
-    return it != mixerOf.end() && open && Mix_Playing(it->second) != 0;
+    return it != mixerOf.end() && open && Mix().Playing(it->second) != 0;
 }
 
 void SdlAudio::Idle() {
+    BeginSearch();
     Settle();
-    if (!open || paused || !device || Mix_Playing(-1) != 0) return;
+    if (!open || paused || !device || Mix().Playing(-1) != 0) return;
     SDL_PauseAudioDevice(device, 1);
     paused = true;
 }

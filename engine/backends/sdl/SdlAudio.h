@@ -6,8 +6,9 @@
 // is logged once by name and plays nothing. Without a device (none found, or muted) the game
 // runs silent: a looping clip then counts as playing until stopped, a single one as finished.
 // The device is paused while nothing plays, so a quiet game does no mixing.
-// The device is sought on a thread of its own: with no sound server SDL probes every card before
-// it gives up, and the first frame must not wait for that. Until the search ends the game runs as
+// The device is sought on a thread of its own, from the first Idle on (the backend's second frame):
+// with no sound server SDL probes every card before it gives up, and loading SDL_mixer and the
+// sound server's client competes with the window's start-up; the first frame must not wait for that. Until the search ends the game runs as
 // it does without a device, but the loops asked for are kept and start once the device opens, so
 // music started at once is heard; single clips asked for meanwhile are dropped. Every call
 // belongs to the thread that made the object.
@@ -39,9 +40,10 @@ public:
     void Play(int channel, const std::string& clip, bool loop, float volume) override;
     void Stop(int channel) override;
     bool IsPlaying(int channel) const override;
+    void Release(int channel) override;
 
-    // Once a frame: takes the device once the search has found it, and pauses the device when no
-    // channel plays.
+    // Once a frame: begins the search, takes the device once the search has found it, and pauses
+    // the device when no channel plays.
     void Idle();
     // Waits for the search to end and takes its outcome: for tests, which must not race it.
     bool HasDevice();
@@ -62,6 +64,7 @@ private:
         float volume = 1;
     };
 
+    void BeginSearch();
     void Search();
     // Never waits: takes the search's outcome if it has ended, and starts the kept loops.
     void Settle();
@@ -76,6 +79,7 @@ private:
     Found found;
     std::atomic<bool> searched{false};
     bool searching = false;  // the search's outcome is not taken yet
+    bool searchBegun = false;
     bool subsystem = false, open = false, paused = false;
     unsigned device = 0;
     std::map<std::string, Mix_Chunk*> clips;

@@ -201,12 +201,21 @@ struct SdlBackend::State {
         }
     }
 
-    // Waits at most `seconds` for an event, handling the one that ends the wait.
-    void WaitFor(double seconds, Input& input) {
-        const int ms = static_cast<int>(std::ceil(std::min(seconds, 10.0) * 1000));
+    // Waits at most `seconds` (infinity: until an event) for an event, handling the one that ends
+    // the wait. Whether an event ended it.
+    bool WaitFor(double seconds, Input& input) {
         SDL_Event e;
-        if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) Handle(e, input);
+        if (!(seconds < MaxWaitSeconds)) {
+            if (!SDL_WaitEvent(&e)) return false;
+            Handle(e, input);
+            return true;
+        }
+        const int ms = static_cast<int>(std::ceil(seconds * 1000));
+        if (ms <= 0 || !SDL_WaitEventTimeout(&e, ms)) return false;
+        Handle(e, input);
+        return true;
     }
+    static constexpr double MaxWaitSeconds = 1e6;
 
     static constexpr int MouseFinger = 0;
 
@@ -221,6 +230,7 @@ struct SdlBackend::State {
     FrameStats stats;
     std::function<void()> onSuspend;
     double fixedStep = 0;
+    bool screenNeverSleeps = false;
     double framePeriod = 1.0 / 60;
     Clock::time_point lastFrame;
     bool firstFrame = true;
@@ -337,12 +347,18 @@ SdlBackend::~SdlBackend() = default;
 double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     State& s = *state;
     s.stats.BeginFrame();
+    double maxStep = MaxFrameSeconds;
     if (s.fixedStep <= 0 && !s.firstFrame) {
         if (!busy && !s.redraw && s.carried.empty()) {
-            double wait = std::isfinite(nextDueIn) ? nextDueIn : 1.0;
+            double wait = nextDueIn;
             // Music asked for while the sound device is sought starts on the frame after it opens.
             if (s.audio->Searching()) wait = std::min(wait, 0.05);
-            s.WaitFor(wait, input);
+            // SDL resets the X screen saver only while it handles events: every 30 s it must.
+            if (s.screenNeverSleeps) wait = std::min(wait, 30.0);
+            // A wait that ran its time takes it into the clock at once, so what was due then runs;
+            // nothing animated meanwhile. One that input ended counts as a frame at most, as
+            // whatever starts now animates from this frame.
+            if (!s.WaitFor(wait, input) && std::isfinite(wait)) maxStep = std::max(maxStep, wait + 0.05);
         } else if (busy) {
             // Where presenting doesn't wait for the display (no vsync, or an unchanged frame),
             // a busy game would otherwise spin.
@@ -354,12 +370,13 @@ double SdlBackend::BeginFrame(Input& input, bool busy, double nextDueIn) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) s.Handle(e, input);
     s.UpdateSizes();
-    s.audio->Idle();
+    // The sound device is sought once the first frame is out.
+    if (!s.firstFrame) s.audio->Idle();
 
     const auto now = Clock::now();
     double dt = 0;
     if (s.fixedStep > 0) dt = s.fixedStep;
-    else if (!s.firstFrame) dt = std::clamp(std::chrono::duration<double>(now - s.lastFrame).count(), 0.0, MaxFrameSeconds);
+    else if (!s.firstFrame) dt = std::clamp(std::chrono::duration<double>(now - s.lastFrame).count(), 0.0, maxStep);
     s.lastFrame = now;
     s.firstFrame = false;
     return dt;
@@ -456,6 +473,7 @@ bool SdlBackend::QuitRequested() const {
 }
 
 void SdlBackend::SetScreenNeverSleeps(bool never) {
+    state->screenNeverSleeps = never;
     if (never) SDL_DisableScreenSaver();
     else SDL_EnableScreenSaver();
 }

@@ -43,8 +43,12 @@ SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
     ttfReady = true;
     for (int i = 0; i < FontFaceCount; ++i) {
         auto file = fontsDir / FileName(static_cast<FontFace>(i));
-        data[static_cast<size_t>(i)] = ReadFile(file, log);
-        if (data[static_cast<size_t>(i)].empty()) {
+        files[static_cast<size_t>(i)] = file;
+        // The regular face is read now; the others when text first asks for them.
+        std::error_code ec;
+        const bool there = i == 0 ? !(data[0] = ReadFile(file, log)).empty()
+                                  : std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0;
+        if (!there) {
             if (i == 0) {
                 log.Error("text can't be drawn: the font " + file.string() + " is missing or empty");
                 return;
@@ -74,6 +78,10 @@ TTF_Font* SdlFonts::Font(FontFace face, int size) const {
                                        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
         TTF_CloseFont(oldest->second.font);
         open.erase(oldest);
+    }
+    if (!synthetic[index] && data[index].empty()) {
+        data[index] = ReadFile(files[index], log);
+        if (data[index].empty()) synthetic[index] = true;  // gone or unreadable since the start
     }
     const auto& bytes = synthetic[index] ? data[0] : data[index];
     TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, size);

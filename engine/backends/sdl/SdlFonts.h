@@ -1,6 +1,6 @@
 #pragma once
 // The game's four faces (DejaVu Sans regular, bold, oblique, bold oblique) read once from
-// <assets>/fonts into memory, with an SDL_ttf font opened per face and pixel size on first use;
+// <assets>/fonts into memory (the regular face at the start, the others on first use), with an SDL_ttf font opened per face and pixel size on first use;
 // past a few dozen open sizes the least recently used one is closed. A missing bold or oblique file falls back to the
 // regular face drawn bold or slanted by SDL_ttf; without the regular face no text is drawn (one
 // error line). Keeps SDL_ttf initialised while it lives. Not thread-safe: the render thread's.
@@ -40,8 +40,9 @@ private:
         TTF_Font* font;
         std::uint64_t lastUse;
     };
-    std::array<std::vector<unsigned char>, FontFaceCount> data;
-    std::array<bool, FontFaceCount> synthetic{};
+    std::array<std::filesystem::path, FontFaceCount> files;
+    mutable std::array<std::vector<unsigned char>, FontFaceCount> data;
+    mutable std::array<bool, FontFaceCount> synthetic{};
     mutable std::map<std::pair<int, int>, Open> open;
     mutable std::uint64_t uses = 0;
     bool ttfReady = false;

@@ -11,9 +11,9 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <vorbis/vorbisfile.h>
 
 #include "game/sound/AudioManager.h"
 
@@ -32,43 +32,26 @@ struct Clip {
     }
 };
 
-std::uint32_t U32(const std::string& b, size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-std::uint16_t U16(const std::string& b, size_t at) {
-    std::uint16_t v;
-    std::memcpy(&v, b.data() + at, 2);
-    return v;
-}
-
-// A RIFF WAVE file of 16-bit PCM; an empty clip when it is something else.
-Clip ReadWav(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    const std::string b = os.str();
+// An Ogg Vorbis file decoded to its samples (of the first channel); an empty clip when it can't be
+// read.
+Clip ReadOgg(const std::filesystem::path& file) {
     Clip clip;
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return clip;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const std::string id = b.substr(at, 4);
-        const std::uint32_t size = U32(b, at + 4);
-        if (at + 8 + size > b.size()) return Clip{};
-        if (id == "fmt " && size >= 16) {
-            if (U16(b, at + 8) != 1) return Clip{};
-            clip.channels = U16(b, at + 10);
-            clip.rate = static_cast<int>(U32(b, at + 12));
-            clip.bits = U16(b, at + 22);
-        } else if (id == "data" && clip.bits == 16) {
-            for (size_t i = 0; i + 1 < size; i += 2) {
-                std::int16_t s;
-                std::memcpy(&s, b.data() + at + 8 + i, 2);
-                clip.samples.push_back(s / 32768.0);
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return clip;
+    if (const vorbis_info* info = ov_info(&vf, -1)) {
+        clip.channels = info->channels;
+        clip.rate = static_cast<int>(info->rate);
+        clip.bits = 16;
+        char buffer[8192];
+        int section = 0;
+        for (long n; (n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0;)
+            for (long i = 0; i + 1 < n; i += 2 * clip.channels) {
+                std::int16_t v;
+                std::memcpy(&v, buffer + i, 2);
+                clip.samples.push_back(v / 32768.0);
             }
-        }
-        at += 8 + size + (size & 1);
     }
+    ov_clear(&vf);
     return clip;
 }
 
@@ -93,20 +76,21 @@ std::map<std::string, bool> SceneClips() {
     return clips;
 }
 
-TEST(SoundAssets, EveryNamedClipShipsAsMono22kWav) {
+TEST(SoundAssets, EveryNamedClipShipsAsMono22kOggVorbis) {
     const auto clips = SceneClips();
     const std::set<std::string> names{"theme", "main_menu_theme2", "swipe", "merge", "merge_high", "you_won", "game_over",
                                       "success_purchase"};
     for (auto& name : names) EXPECT_TRUE(clips.contains(name)) << name << " is in no scene";
     for (auto& [name, loop] : clips) {
-        const auto file = Assets / "sounds" / (name + ".wav");
+        const auto file = Assets / "sounds" / (name + ".ogg");
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
-        const Clip clip = ReadWav(file);
+        EXPECT_FALSE(std::filesystem::exists(Assets / "sounds" / (name + ".wav"))) << name << ": the PCM ships no more";
+        const Clip clip = ReadOgg(file);
         EXPECT_EQ(clip.channels, 1) << name;
         EXPECT_EQ(clip.rate, 22050) << name;
         EXPECT_EQ(clip.bits, 16) << name;
         EXPECT_FALSE(clip.samples.empty()) << name;
-        EXPECT_LE(std::filesystem::file_size(file), 2'500'000u) << name;
+        EXPECT_LE(std::filesystem::file_size(file), 200'000u) << name;
         EXPECT_EQ(loop, game::IsMusicTrack(name)) << name << ": the music loops, effects don't";
     }
 }
@@ -114,7 +98,7 @@ TEST(SoundAssets, EveryNamedClipShipsAsMono22kWav) {
 TEST(SoundAssets, EffectsAreShortSoftAndLouderThanTheMusic) {
     double quietestEffect = 0;
     for (const char* name : {"swipe", "merge", "merge_high", "success_purchase", "you_won", "game_over"}) {
-        const Clip clip = ReadWav(Assets / "sounds" / (std::string(name) + ".wav"));
+        const Clip clip = ReadOgg(Assets / "sounds" / (std::string(name) + ".ogg"));
         ASSERT_GT(clip.rate, 0) << name;
         const bool fanfare = std::string(name) == "you_won" || std::string(name) == "game_over";
         EXPECT_LT(clip.Seconds(), fanfare ? 2.5 : 0.5) << name;
@@ -127,7 +111,7 @@ TEST(SoundAssets, EffectsAreShortSoftAndLouderThanTheMusic) {
         quietestEffect = quietestEffect == 0 ? clip.Peak() : std::min(quietestEffect, clip.Peak());
     }
     for (const char* name : {"theme", "main_menu_theme2"}) {
-        const Clip clip = ReadWav(Assets / "sounds" / (std::string(name) + ".wav"));
+        const Clip clip = ReadOgg(Assets / "sounds" / (std::string(name) + ".ogg"));
         ASSERT_GT(clip.rate, 0) << name;
         EXPECT_GE(clip.Seconds(), 20) << name;
         EXPECT_LE(Db(clip.Peak()), Db(quietestEffect) - 6) << name;

@@ -153,7 +153,8 @@ TEST(SdlBackend, AnIdleFrameWaitsForTheNextEventOrDueTime) {
         backend.Present();
     }
     EXPECT_GE(longest, 0.25);
-    EXPECT_DOUBLE_EQ(dtOfLongest, 0.1) << "a long wait counts as a tenth of a second of game time";
+    EXPECT_GE(dtOfLongest, 0.25) << "a wait that ran its time advances the clock by it, so what was due then runs";
+    EXPECT_LE(dtOfLongest, 0.35);
 
     std::thread pusher([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
