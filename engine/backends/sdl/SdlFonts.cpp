@@ -35,7 +35,7 @@ const char* SdlFonts::FileName(FontFace face) {
     return "DejaVuSans.ttf";
 }
 
-SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
+SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) : log(log) {
     if (TTF_Init() != 0) {
         log.Error(std::string("text can't be drawn: SDL_ttf failed to start: ") + TTF_GetError());
         return;

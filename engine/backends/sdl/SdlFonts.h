@@ -40,6 +40,7 @@ private:
         TTF_Font* font;
         std::uint64_t lastUse;
     };
+    Log& log;
     std::array<std::filesystem::path, FontFaceCount> files;
     mutable std::array<std::vector<unsigned char>, FontFaceCount> data;
     mutable std::array<bool, FontFaceCount> synthetic{};
