@@ -11,6 +11,7 @@ engine::Backend* karvo_window_create(bool mute, engine::Log* log, const char* as
     engine::SdlBackendConfig config;
     config.assetsDir = assetsDir;
     config.mute = mute;
+    config.title = "Karvo 2048";
     return engine::SdlBackend::Create(config, *log, *error).release();
 }
 

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::MemoryPreferenceStore prefs;
     engine::HeadlessBackend backend;
     engine::EngineConfig config;
+    config.buildList = game::SceneList();
     config.assetsDir = KARVO_ASSETS_DIR;
     config.seed = 7;
     engine::Engine running(backend, prefs, world.registry, config, world.log);

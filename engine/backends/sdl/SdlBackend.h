@@ -36,7 +36,7 @@ namespace engine {
 struct SdlBackendConfig {
     std::filesystem::path assetsDir;  // fonts/ and sounds/ are read from here
     bool mute = false;
-    std::string title = "Karvo 2048";
+    std::string title;  // the window's and the app's name
     // The window's size in window units; 0 picks a 9:16 portrait window that fits the desktop.
     int width = 0, height = 0;
 };
