@@ -7,5 +7,6 @@ set(KARVO_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=${KARVO_
 # Identifiers the game-services console issued for the game's one leaderboard and one achievement.
 set(KARVO_LEADERBOARD_ID "CgkIkarvo2048EAIQA" CACHE STRING "Game-services identifier of the high-score leaderboard")
 set(KARVO_ACHIEVEMENT_ID "CgkIkarvo2048EAIQB" CACHE STRING "Game-services identifier of the high-score achievement")
-set(KARVO_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Folder the game reads its assets from by default")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+get_filename_component(KARVO_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(KARVO_ASSETS_DIR "${KARVO_SOURCE_ROOT}/assets" CACHE PATH "Folder the game reads its assets from by default")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
