@@ -26,6 +26,9 @@
 #include "platform/web/WebServices.h"
 
 EM_JS(void, karvo_js_ready, (), { Module.karvo.ready(); });
+EM_JS(float, karvo_js_canvas_width, (), { return Module.karvo.size.width; });
+EM_JS(float, karvo_js_canvas_height, (), { return Module.karvo.size.height; });
+EM_JS(float, karvo_js_pixel_ratio, (), { return Module.karvo.size.ratio; });
 
 namespace {
 
@@ -111,6 +114,8 @@ int main() {
     config.assetsDir = build::AssetsDir;
     config.buildList = game::SceneList();
     config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
+    // The first frame runs in here, at the canvas's real size.
+    app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
     app->engine = std::make_unique<engine::Engine>(app->backend, app->prefs, app->registry, config, app->log);
     app->running = app->engine.get();
