@@ -108,7 +108,8 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
     const before = (await drive('pref _language_index')).value ?? 0;
     const r = await drive(`rect ${chooser}`);
     let picked = false;
-    for (const rowY of [r.y + r.h * 1.5, r.y - r.h * 0.5]) {
+    // Row 1 of the list, below the control or above it when there is no room below.
+    for (const rowY of [r.y + r.h * 2.5, r.y - r.h * 1.5]) {
       await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
       await drive('frames 5');
       await page.touchscreen.tap(r.x + r.w / 2, rowY);
@@ -154,7 +155,7 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     await swipeOnBoard(page, drive, -240, 0);
     await until(drive, 'board', (a) => a.board[0][0] === 4, 300);
     await drive('frames 60');
-    const saved = await kept(drive);
+    let saved = await kept(drive);
     assert.ok(saved.Cash >= 4321, `coins kept and earned: ${saved.Cash}`);
     assert.equal(saved.CanPlayMusic, 0);
     assert.notEqual(saved.DifficultLevel, undefined);
@@ -163,16 +164,30 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     await waitReady(page, consoleLines);
     assert.deepEqual(await kept(drive), saved, 'a reload keeps it');
 
+    // A move after the reload (the game saves after each), then at once a crash of the page's process.
+    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await until(drive, 'scene', (s) => s.name === 'MainScene');
+    await drive('frames 30');
+    await drive('setboard 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8 8');
+    await drive('frames 30');
+    await swipeOnBoard(page, drive, 240, 0);
+    await until(drive, 'board', (a) => a.board[4][4] === 16, 300);
+    const afterMove = await kept(drive);
+    assert.ok(afterMove.Cash > saved.Cash, `the merge earned coins: ${afterMove.Cash}`);
+    saved = afterMove;
     // A crash of the page's process right after the save.
     const cdp = await page.target().createCDPSession();
-    await cdp.send('Page.crash').catch(() => {});
-    await sleep(500);
+    // The crash answers nothing: wait for the page to report it.
+    const crashed = new Promise((resolve) => page.once('error', resolve));
+    cdp.send('Page.crash').catch(() => {});
+    assert.ok(await Promise.race([crashed.then(() => true), sleep(10000).then(() => false)]), 'the page crashed');
     await page.close().catch(() => {});
     ({ page, drive } = await openGame(b, site.url));
     assert.deepEqual(await kept(drive), saved, 'a crashed page keeps it');
     await page.close();
     ({ page, drive } = await openGame(b, site.url));
     assert.deepEqual(await kept(drive), saved, 'a closed tab keeps it');
+
 
     // Once visited, the game needs no network.
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));

@@ -96,7 +96,10 @@
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },
-    rect(x, y, w, h, r, g, b, a, radius) {
+    rect(x0, y0, w0, h0, r, g, b, a, radius) {
+      // Edges on whole pixels: rectangles that meet leave no seam between them.
+      const x = Math.round(x0), y = Math.round(y0);
+      const w = Math.round(x0 + w0) - x, h = Math.round(y0 + h0) - y;
       ctx.fillStyle = css(r, g, b, a);
       const rad = Math.min(radius, w / 2, h / 2);
       if (rad <= 0.5) { ctx.fillRect(x, y, w, h); return; }
