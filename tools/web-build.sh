@@ -24,9 +24,11 @@ mkdir -p "$out/fonts" "$out/sounds" "$out/icons"
 cp "$root"/app/web/site/index.html "$root"/app/web/site/karvo.js "$out/"
 cp "$wasm"/karvo2048.js "$wasm"/karvo2048.wasm "$wasm"/karvo2048.data "$out/"
 
-# Fonts: one family per file name's stem before the first '-', bold and italic from the rest.
-python3 - "$root/assets/fonts" "$out" <<'PY'
+# Fonts: one family per file name's stem before the first '-', bold and italic from the rest; sent
+# as WOFF2 (Brotli inside), which every browser that runs WebAssembly reads.
+/usr/bin/python3 - "$root/assets/fonts" "$out" <<'PY'
 import json, os, shutil, sys
+from fontTools.ttLib import TTFont
 src, out = sys.argv[1], sys.argv[2]
 faces, families = [], []
 for name in sorted(os.listdir(src)):
@@ -35,7 +37,14 @@ for name in sorted(os.listdir(src)):
         if name.upper().startswith('LICENSE') or name.upper().startswith('COPYING'):
             shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
         continue
-    shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
+    if ext.lower() in ('.ttf', '.otf'):
+        font = TTFont(os.path.join(src, name))
+        font.flavor = 'woff2'
+        name = stem + '.woff2'
+        font.save(os.path.join(out, 'fonts', name))
+    else:
+        shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
+    ext = os.path.splitext(name)[1]
     family, _, style = stem.partition('-')
     weight = 'bold' if 'Bold' in style else 'normal'
     italic = 'italic' if ('Oblique' in style or 'Italic' in style) else 'normal'

@@ -14,22 +14,32 @@ export const siteDir = process.env.KARVO_WEB_SITE || path.resolve(here, '../../b
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png', '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.otf': 'font/otf', '.ogg': 'audio/ogg',
+  '.png': 'image/png', '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.otf': 'font/otf', '.ogg': 'audio/ogg',
   '.txt': 'text/plain',
 };
 
 // A static host as a real one would be: gzip where the browser takes it. `served` counts bytes sent.
-export async function serve() {
+export async function serve(extra = {}) {
   const stats = { bytes: 0, requests: 0, offline: false };
   const server = createServer(async (req, res) => {
     if (stats.offline) { req.socket.destroy(); return; }
     try {
       const url = new URL(req.url, 'http://x');
-      let file = path.join(siteDir, decodeURIComponent(url.pathname));
-      if (!file.startsWith(siteDir)) throw new Error('outside');
+      let file = extra[url.pathname] || path.join(siteDir, decodeURIComponent(url.pathname));
+      if (!extra[url.pathname] && !file.startsWith(siteDir)) throw new Error('outside');
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
+      const info = await stat(file);
+      // Revalidation answered with 304, as static hosts do: the service worker's second fetch of
+      // what the page just loaded costs nothing.
+      const etag = `"${info.size}-${Math.round(info.mtimeMs)}"`;
+      if (req.headers['if-none-match'] === etag) {
+        res.writeHead(304, { ETag: etag });
+        res.end();
+        stats.requests += 1;
+        return;
+      }
       let body = await readFile(file);
-      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: etag };
       if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg)$/.test(file)) {
         body = gzipSync(body, { level: 9 });
         headers['Content-Encoding'] = 'gzip';

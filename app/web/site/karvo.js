@@ -41,9 +41,14 @@
     scheduled = true;
     requestAnimationFrame(tick);
   }
+  // The last frames' durations in milliseconds, for the benchmarks.
+  const frameTimes = (window.karvoFrameTimes = []);
   function tick() {
     scheduled = false;
+    const t0 = performance.now();
     const busy = M._karvo_frame();
+    frameTimes.push(performance.now() - t0);
+    if (frameTimes.length > 2000) frameTimes.splice(0, 1000);
     // One more frame once things settle: a scene loaded at the end of a frame draws in the next.
     if (busy || ++idleFrames < 2) {
       scheduled = true;
@@ -280,6 +285,7 @@
       console.error('karvo2048: the game did not start');
       return;
     }
+    window.karvoFirstFrame = performance.now();
     document.body.dataset.ready = '1';
     resolveReady();
     new ResizeObserver(resize).observe(canvas);
