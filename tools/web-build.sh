@@ -10,7 +10,6 @@ wasm=$root/build/web-wasm
 jobs=$(nproc 2>/dev/null || echo 2)
 # Debian's emscripten runs its optimiser on node with Debian's acorn.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-export EM_CACHE=${EM_CACHE:-$root/build/emscripten-cache}
 
 # Scenes and language files go into the game's file system; the page loads fonts and sounds itself.
 rm -rf "$wasm/assets"

@@ -3,10 +3,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <variant>
 
 #include "engine/backends/sdl/TextLayout.h"
+#include "engine/core/Engine.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
@@ -37,6 +39,17 @@ public:
     int Height(int size) const override { return karvo_js_height(size); }
     int LineSkip(int size) const override { return karvo_js_line_skip(size); }
 };
+
+// A phone's screen is taller than the game's 9:16 picture: what covers the whole picture (the
+// backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows above and below.
+Rect Widened(const Rect& r, Vec2 screen) {
+    const float s = std::min(screen.x / Engine::ReferenceWidth, screen.y / Engine::ReferenceHeight);
+    const Rect picture{(screen.x - Engine::ReferenceWidth * s) / 2, (screen.y - Engine::ReferenceHeight * s) / 2,
+                       Engine::ReferenceWidth * s, Engine::ReferenceHeight * s};
+    const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
+                       std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
+    return whole ? Rect{0, 0, screen.x, screen.y} : r;
+}
 
 float AlignFactor(HAlign a) {
     return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
@@ -107,8 +120,8 @@ void WebBackend::Draw(const DrawList& list) {
     karvo_js_begin(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
     for (const DrawCommand& command : list.commands) {
         if (const auto* r = std::get_if<DrawRect>(&command)) {
-            karvo_js_rect(r->rect.x, r->rect.y, r->rect.width, r->rect.height, r->color.r, r->color.g, r->color.b,
-                          r->color.a, r->radius);
+            const Rect at = Widened(r->rect, screen);
+            karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
         } else if (const auto* t = std::get_if<DrawText>(&command)) {
             DrawTextBox(*t);
         }
