@@ -20,7 +20,9 @@ e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace python3)
 # The web build (emscripten, its optimiser's acorn, the sound encoder, the icon renderer) and its
 # browser tests (node, npm, Chromium).
-web_packages=(emscripten node-acorn nodejs npm chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli)
+web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli)
+# A node.js that brings its own npm conflicts with Debian's npm package: that one only when npm is missing.
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 install_missing() {
     local missing=()
