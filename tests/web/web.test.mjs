@@ -123,6 +123,18 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
   }
 });
 
+// From the menu, Play by touch, then one swipe to the right merging two tiles of `value` in the
+// bottom right corner; answers the board once they merged.
+async function playFromMenu(page, drive, value) {
+  await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+  await until(drive, 'scene', (s) => s.name === 'MainScene');
+  await drive('frames 30');
+  await drive(`setboard ${Array(23).fill(0).join(' ')} ${value} ${value}`);
+  await drive('frames 30');
+  await swipeOnBoard(page, drive, 240, 0);
+  return until(drive, 'board', (a) => a.board[4][4] === 2 * value, 300);
+}
+
 const keptKeys = ['Cash', 'HighScore', 'DifficultLevel', 'CanPlayMusic', 'CanPlaySoundEffects', '_language', '_language_index'];
 async function kept(drive) {
   const out = {};
@@ -165,13 +177,7 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     assert.deepEqual(await kept(drive), saved, 'a reload keeps it');
 
     // A move after the reload (the game saves after each), then at once a crash of the page's process.
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
-    await until(drive, 'scene', (s) => s.name === 'MainScene');
-    await drive('frames 30');
-    await drive('setboard 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8 8');
-    await drive('frames 30');
-    await swipeOnBoard(page, drive, 240, 0);
-    await until(drive, 'board', (a) => a.board[4][4] === 16, 300);
+    await playFromMenu(page, drive, 8);
     const afterMove = await kept(drive);
     assert.ok(afterMove.Cash > saved.Cash, `the merge earned coins: ${afterMove.Cash}`);
     saved = afterMove;
@@ -196,13 +202,7 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     try {
       ({ page, drive } = await openGame(b, site.url));
       await page.setOfflineMode(true);
-      await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
-      await until(drive, 'scene', (s) => s.name === 'MainScene');
-      await drive('frames 30');
-      await drive('setboard 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2 2');
-      await drive('frames 30');
-      await swipeOnBoard(page, drive, 240, 0);
-      const moved = await until(drive, 'board', (a) => a.board[4][4] === 4, 300);
+      const moved = await playFromMenu(page, drive, 2);
       assert.equal(moved.board[4][4], 4, 'offline, a swipe plays');
     } finally {
       site.stats.offline = false;
