@@ -23,36 +23,36 @@ EM_JS(int, karvo_js_storage_set, (const char* key, const char* value),
 
 namespace engine {
 
-namespace {
 #ifdef __EMSCRIPTEN__
-bool ReadStorage(const std::string& key, std::string& out) {
+bool WebPreferenceStore::ReadStorage(const std::string& key, std::string& out) {
     char* text = karvo_js_storage_get(key.c_str());
     if (!text) return false;
     out = text;
     free(text);
     return true;
 }
-bool WriteStorage(const std::string& key, const std::string& value) {
+bool WebPreferenceStore::WriteStorage(const std::string& key, const std::string& value) {
     return karvo_js_storage_set(key.c_str(), value.c_str()) != 0;
 }
 #else
-// Outside a page (the store's format tests) storage is a map of this process.
+namespace {
+// Outside a page (the store's tests) storage is a map of this process.
 std::map<std::string, std::string>& Storage() {
     static std::map<std::string, std::string> storage;
     return storage;
 }
-bool ReadStorage(const std::string& key, std::string& out) {
+}  // namespace
+bool WebPreferenceStore::ReadStorage(const std::string& key, std::string& out) {
     auto it = Storage().find(key);
     if (it == Storage().end()) return false;
     out = it->second;
     return true;
 }
-bool WriteStorage(const std::string& key, const std::string& value) {
+bool WebPreferenceStore::WriteStorage(const std::string& key, const std::string& value) {
     Storage()[key] = value;
     return true;
 }
 #endif
-}  // namespace
 
 WebPreferenceStore::WebPreferenceStore(std::string key, Log* l) : storageKey(std::move(key)), log(l) {
     std::string text;

@@ -25,6 +25,9 @@ public:
     // The map as stored, and read back: exposed for tests of the format.
     static std::string Encode(const std::map<std::string, PrefValue, std::less<>>& values);
     static bool Decode(std::string_view text, std::map<std::string, PrefValue, std::less<>>& out, std::string& error);
+    // The page's local storage (outside a page, a map of the process).
+    static bool ReadStorage(const std::string& key, std::string& out);
+    static bool WriteStorage(const std::string& key, const std::string& value);
 
 private:
     std::string storageKey;
