@@ -72,6 +72,8 @@ public:
 
     // The window's size in window units (smaller than ScreenSize on a HiDPI display).
     Vec2 WindowSize() const;
+    // Drawable pixels per window unit (more than 1 on a HiDPI display).
+    float PixelsPerPoint() const override;
     void ToggleFullscreen();
     bool IsFullscreen() const;
     // Whether the last Draw drew (false: the list was unchanged).
