@@ -73,6 +73,7 @@ int Run(const AppOptions& options) {
     game::RegisterGameTypes(registry);
 
     engine::EngineConfig config;
+    config.buildList = game::SceneList();
     config.assetsDir = AssetsFolder(options);
     if (options.seed) config.seed = *options.seed;
     if (options.checkAssets) return CheckAssetsCommand(config.assetsDir, registry, config);

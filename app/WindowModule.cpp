@@ -18,6 +18,7 @@ engine::Backend* karvo_window_create(bool mute, engine::Log* log, const char* as
     engine::SdlBackendConfig config;
     config.assetsDir = assetsDir;
     config.mute = mute;
+    config.title = "Karvo 2048";
     config.appId = build::AppIdentifier;
     config.iconPng = {karvo_window_icon_png, karvo_window_icon_png_size};
     return engine::SdlBackend::Create(config, *log, *error).release();

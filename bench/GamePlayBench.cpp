@@ -55,6 +55,7 @@ struct Game {
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
+        config.buildList = game::SceneList();
         config.assetsDir = KARVO_ASSETS_DIR;
         config.seed = 1;
         running = std::make_unique<engine::Engine>(backend, store, registry, config, log);

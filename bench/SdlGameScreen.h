@@ -32,6 +32,7 @@ struct SdlGameScreen {
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
         engine::EngineConfig engineConfig;
+        engineConfig.buildList = game::SceneList();
         engineConfig.assetsDir = KARVO_ASSETS_DIR;
         engineConfig.seed = seed;
         running = std::make_unique<engine::Engine>(*backend, prefs, registry, engineConfig, log);

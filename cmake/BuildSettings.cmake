@@ -7,7 +7,8 @@ set(KARVO_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=${KARVO_
 # Identifiers the game-services console issued for the game's one leaderboard and one achievement.
 set(KARVO_LEADERBOARD_ID "CgkIkarvo2048EAIQA" CACHE STRING "Game-services identifier of the high-score leaderboard")
 set(KARVO_ACHIEVEMENT_ID "CgkIkarvo2048EAIQB" CACHE STRING "Game-services identifier of the high-score achievement")
-set(KARVO_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "Folder the game reads its assets from by default")
+get_filename_component(KARVO_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(KARVO_ASSETS_DIR "${KARVO_SOURCE_ROOT}/assets" CACHE PATH "Folder the game reads its assets from by default")
 
 # Where an install puts each part, relative to the prefix; the installed game finds its module and
 # assets from its own place, so the prefix can still change at install time.
@@ -17,4 +18,4 @@ set(KARVO_INSTALL_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/karvo2048" CACHE STRING "P
 set(KARVO_INSTALL_ASSETS_DIR "${CMAKE_INSTALL_DATADIR}/karvo2048" CACHE STRING "Folder of the assets, relative to the prefix")
 file(RELATIVE_PATH KARVO_INSTALLED_MODULE_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KARVO_INSTALL_MODULE_DIR}")
 file(RELATIVE_PATH KARVO_INSTALLED_ASSETS_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${KARVO_INSTALL_ASSETS_DIR}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

@@ -31,6 +31,10 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     RegisterSocialTypes(registry);
 }
 
+std::vector<std::string> SceneList() {
+    return {"MainMenu", "MainScene"};
+}
+
 std::vector<engine::TreeCheck> GameSceneChecks() {
     return {CheckBoardScene, CheckTextScene, CheckSoundScene, CheckMessageScene, CheckShopScene, CheckSocialScene,
             CheckLanguageChoosers};

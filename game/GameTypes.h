@@ -14,5 +14,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry);
 // Rules of the game's scene data that the engine's validator can't know.
 std::vector<engine::TreeCheck> GameSceneChecks();
 void AddGameDriverCommands(engine::Driver& driver);
+// The game's scenes by number: the menu first.
+std::vector<std::string> SceneList();
 
 }  // namespace game

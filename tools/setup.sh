@@ -7,6 +7,8 @@
 #   tools/setup.sh e2e    play the game in a real window under Xvfb, with screenshots (after test)
 #   tools/setup.sh bench  build Release and print the table of speed and size figures
 #   tools/setup.sh package   build the Debian package and check it with lintian
+#   tools/setup.sh web-build   build the game for the browser: the site in build/web/
+#   tools/setup.sh web    build the site and serve it at http://127.0.0.1:8048/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,11 @@ test_packages=(desktop-file-utils appstream "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace xdotool python3)
+# The web build (emscripten, its optimiser's acorn, the sound encoder, the icon renderer) and its
+# browser tests (node, npm, Chromium).
+web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli)
+# A node.js that brings its own npm conflicts with Debian's npm package: that one only when npm is missing.
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 install_missing() {
     local missing=()
@@ -47,16 +54,29 @@ case "$mode" in
         exec build/release/app/karvo2048 "$@"
         ;;
     test)
-        install_missing "${test_packages[@]}"
+        install_missing "${test_packages[@]}" "${web_packages[@]}"
         cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKARVO_SANITIZE=ON >/dev/null
         cmake --build build/test -j"$jobs"
         build/test/app/karvo2048 --check-assets
         ctest --test-dir build/test --output-on-failure -j"$jobs"
         tools/package.sh
+        # The web build, played in Chromium on a phone's screen.
+        tools/web-build.sh
+        (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)
         ;;
     package)
         install_missing "${package_packages[@]}"
         exec tools/package.sh "$@"
+        ;;
+    web-build)
+        install_missing "${web_packages[@]}"
+        exec tools/web-build.sh "$@"
+        ;;
+    web)
+        install_missing "${web_packages[@]}"
+        tools/web-build.sh
+        echo "serving build/web/ at http://127.0.0.1:8048/ (Ctrl+C stops)"
+        exec python3 -m http.server 8048 --bind 127.0.0.1 --directory build/web
         ;;
     fuzz)
         install_missing "${fuzz_packages[@]}"
@@ -70,5 +90,5 @@ case "$mode" in
         install_missing "${bench_packages[@]}"
         exec bench/run "$@"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package" >&2; exit 2 ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package|web-build|web" >&2; exit 2 ;;
 esac

@@ -49,11 +49,13 @@ int main(int, char*[]) {
     engine::RegisterBuiltinTypes(registry);
     game::RegisterGameTypes(registry);
     engine::EngineConfig config;
+    config.buildList = game::SceneList();
     config.assetsDir = data / "assets";
 
     engine::FilePreferenceStore prefs(data / "prefs", &log);
     engine::SdlBackendConfig window;
     window.assetsDir = config.assetsDir;
+    window.title = "Karvo 2048";
     std::string error;
     auto backend = engine::SdlBackend::Create(window, log, error);
     if (!backend) {

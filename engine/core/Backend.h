@@ -40,6 +40,8 @@ public:
     virtual bool QuitRequested() const = 0;
     virtual void SetScreenNeverSleeps(bool) {}
     virtual bool IsHeadless() const = 0;
+    // Screen pixels per unit of the pointer's coordinates (a page's CSS pixel, a window's unit).
+    virtual float PixelsPerPoint() const { return 1; }
     // Called when the app may be stopped without notice (it lost focus or goes to the background):
     // whatever must survive is written then.
     virtual void SetSuspendHandler(std::function<void()>) {}

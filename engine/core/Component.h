@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "engine/core/Routine.h"
+#include "engine/core/ScreenElement.h"
 
 namespace engine {
 
 class Engine;
 class GameObject;
 
-class Component {
+class Component : public ScreenElement {
 public:
-    virtual ~Component() = default;
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -4,16 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "engine/audio/AudioSource.h"
 #include "engine/resources/SceneBuilder.h"
-#include "engine/ui/Animator.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/DropdownList.h"
-#include "engine/ui/GridLayoutGroup.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
-#include "engine/ui/Toggle.h"
 
 namespace engine {
 
@@ -406,10 +397,7 @@ bool Engine::Busy() const {
 }
 
 bool Engine::Animating() const {
-    return FindActive([](Component& c) {
-               auto* a = dynamic_cast<Animator*>(&c);
-               return a && a->IsActiveAndEnabled() && a->IsPlaying();
-           }) != nullptr;
+    return FindActive([](Component& c) { return c.IsActiveAndEnabled() && c.Animating(); }) != nullptr;
 }
 
 void Engine::ProcessInput() {
@@ -446,173 +434,6 @@ void Engine::UpdateAll() {
     CollectComponents(list, true);
     for (auto* c : list)
         if (c->started && c->IsActiveAndEnabled()) Guard(*c, "Update", [&] { c->Update(); });
-}
-
-void Engine::AnimateAndLayout() {
-    VisitActive([&](Component& c) {
-        if (auto* a = dynamic_cast<Animator*>(&c); a && a->IsActiveAndEnabled())
-            Guard(c, "Animator", [&] { a->Advance(static_cast<float>(deltaTime)); });
-    });
-    const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
-    for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
-}
-
-void Engine::LayoutTree(GameObject& object, const Rect& rect) {
-    object.worldRect = rect;
-    if (!object.activeSelf) return;
-    GridLayoutGroup* grid = object.GetComponent<GridLayoutGroup>();
-    if (grid && !grid->IsEnabled()) grid = nullptr;
-    if (grid) Guard(*grid, "layout", [&] { grid->LayoutPass(rect); });
-    int activeCount = 0;
-    for (auto& child : object.children) activeCount += child->activeSelf ? 1 : 0;
-    int index = 0;
-    for (auto& child : object.children) {
-        Rect childRect = child->Rect.Resolve(rect);
-        if (grid && child->activeSelf) childRect = grid->CellRect(index++, activeCount, grid->LastRect());
-        LayoutTree(*child, childRect);
-    }
-}
-
-Rect Engine::WorldRect(const GameObject& object) const {
-    return object.worldRect;
-}
-
-float Engine::ReferenceScale() const {
-    Vec2 screen = backend.ScreenSize();
-    return std::min(screen.x / ReferenceWidth, screen.y / ReferenceHeight);
-}
-
-Vec2 Engine::ScreenToReference(Vec2 p) const {
-    Vec2 screen = backend.ScreenSize();
-    float s = ReferenceScale();
-    if (s <= 0) return {};
-    float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
-    return {(p.x - ox) / s, (p.y - oy) / s};
-}
-
-namespace {
-// p' = p * scale + translate, in reference units.
-struct Affine {
-    float scale = 1;
-    Vec2 translate;
-    Vec2 Apply(Vec2 p) const { return p * scale + translate; }
-};
-}  // namespace
-
-void Engine::BuildDrawList() {
-    drawList.commands.clear();
-    const Vec2 screen = backend.ScreenSize();
-    const float s = ReferenceScale();
-    const float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
-    auto toScreen = [&](const Rect& r, const Affine& a) {
-        Vec2 lo = a.Apply({r.x, r.y}), hi = a.Apply({r.x + r.width, r.y + r.height});
-        return Rect{ox + lo.x * s, screen.y - (oy + hi.y * s), (hi.x - lo.x) * s, (hi.y - lo.y) * s};
-    };
-    std::vector<const Dropdown*> open;
-    std::function<void(const GameObject&, float, Affine)> walk = [&](const GameObject& o, float alpha, Affine parent) {
-        if (!o.activeSelf || o.destroyed) return;
-        const Vec2 c = o.worldRect.Center();
-        const float vs = o.Visual.scale;
-        Affine local{vs, c - c * vs + o.Visual.offset};
-        Affine total{local.scale * parent.scale, local.translate * parent.scale + parent.translate};
-        alpha *= o.Visual.alpha;
-        const Rect onScreen = toScreen(o.worldRect, total);
-        for (auto& comp : o.components) {
-            if (!comp->IsEnabled() || comp->destroyed) continue;
-            if (auto* img = dynamic_cast<const Image*>(comp.get())) {
-                Color col = img->color;
-                col.a *= alpha;
-                if (col.a > 0) drawList.commands.push_back(DrawRect{onScreen, col, img->cornerRadius * s * total.scale});
-            } else if (auto* label = dynamic_cast<const Label*>(comp.get())) {
-                DrawText t;
-                t.rect = onScreen;
-                t.text = label->text;
-                t.fontSize = label->fontSize * s * total.scale;
-                t.minFontSize = label->minFontSize * s * total.scale;
-                t.color = label->color;
-                t.color.a *= alpha;
-                ParseAlignment(label->alignment, t.hAlign, t.vAlign);
-                t.bold = label->bold;
-                t.italic = label->italic;
-                t.rich = label->IsRich();
-                t.bestFit = label->bestFit;
-                t.wrap = label->wrap;
-                t.smooth = label->smooth;
-                if (!t.text.empty() && t.color.a > 0) drawList.commands.push_back(std::move(t));
-            } else if (auto* dd = dynamic_cast<const Dropdown*>(comp.get()); dd && dd->expanded) {
-                open.push_back(dd);
-            }
-        }
-        for (auto& child : o.children) walk(*child, alpha, total);
-    };
-    for (auto* root : Roots()) walk(*root, 1, Affine{});
-    for (auto* dd : open) AppendDropdownList(*dd, dd->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, drawList, s);
-}
-
-Component* Engine::HitTest(Vec2 p) const {
-    Component* hit = nullptr;
-    bool blocked = false;
-    // The last object drawn under the point wins, as the player sees it on top.
-    std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
-        if (!o.activeSelf || o.destroyed) return;
-        bool catches = false;
-        for (auto& c : o.components) {
-            if (!c->IsEnabled()) continue;
-            if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) catches = true;
-            if (auto* l = dynamic_cast<const Label*>(c.get()); l && l->raycastTarget) catches = true;
-        }
-        if (catches && o.worldRect.Contains(p)) {
-            blocked = true;
-            hit = nullptr;
-            for (const GameObject* up = &o; up && !hit; up = up->Parent())
-                for (auto& c : up->Components())
-                    if (c->IsEnabled() && (dynamic_cast<Button*>(c.get()) || dynamic_cast<Toggle*>(c.get()) ||
-                                           dynamic_cast<Dropdown*>(c.get()))) {
-                        hit = c.get();
-                        break;
-                    }
-        }
-        for (auto& child : o.children) walk(*child);
-    };
-    for (auto* root : Roots()) walk(*root);
-    (void)blocked;
-    return hit;
-}
-
-void Engine::DispatchTouch(const Touch& touch) {
-    const Vec2 p = ScreenToReference(touch.position);
-    if (touch.phase == TouchPhase::Began) {
-        // A finger that begins again without having ended (its end was lost) starts a new press.
-        std::erase_if(presses, [&](const PressState& s) { return s.fingerId == touch.fingerId; });
-        // An open drop-down list takes the next touch: an option selects, anything else closes it.
-        Dropdown* openList = nullptr;
-        VisitActive([&](Component& c) {
-            if (auto* d = dynamic_cast<Dropdown*>(&c); d && d->expanded) openList = d;
-        });
-        if (openList) {
-            int option = DropdownOptionAt(*openList, openList->gameObject().worldRect, p);
-            openList->expanded = false;
-            if (option >= 0) openList->SetValue(option);
-            presses.push_back({touch.fingerId, nullptr});
-            return;
-        }
-        presses.push_back({touch.fingerId, HitTest(p)});
-        return;
-    }
-    if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) return;
-    auto it = std::find_if(presses.begin(), presses.end(), [&](const PressState& s) { return s.fingerId == touch.fingerId; });
-    if (it == presses.end()) return;
-    Component* control = it->control;
-    presses.erase(it);
-    if (!control || touch.phase == TouchPhase::Canceled || HitTest(p) != control) return;
-    if (auto* b = dynamic_cast<Button*>(control)) b->Click();
-    else if (auto* t = dynamic_cast<Toggle*>(control)) t->Press();
-    else if (auto* d = dynamic_cast<Dropdown*>(control)) d->Press();
-}
-
-void Engine::RecordSound(bool play, const std::string& clip) {
-    if (soundEvents.size() >= MaxSoundEvents) soundEvents.pop_front();
-    soundEvents.push_back({play, clip});
 }
 
 std::vector<SoundEvent> Engine::TakeSoundEvents() {

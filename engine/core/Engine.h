@@ -48,7 +48,8 @@ struct SoundEvent {
 
 struct EngineConfig {
     std::filesystem::path assetsDir;
-    std::vector<std::string> buildList{"MainMenu", "MainScene"};
+    // The game's scenes by number, as the app hands them in; "NAME" is scenes/NAME.json.
+    std::vector<std::string> buildList;
     std::uint64_t seed = 0x2048;
 };
 
@@ -163,6 +164,8 @@ public:
     void QueueKey(Key key) { queuedKeys.push_back(key); }
     void QueueTouch(Touch touch) { queuedTouches.push_back(touch); }
     const DrawList& LastDrawList() const { return drawList; }
+    // Writes the last drawn frame as a PNG.
+    bool CaptureScreen(const std::filesystem::path& file, std::string& error) { return backend.CaptureScreen(file, error); }
     // Whether anything animates or a routine or timer is due: an idle frame can wait for input.
     bool Busy() const;
 
@@ -171,6 +174,8 @@ public:
     float ReferenceScale() const;
     // An object's rectangle in reference units as of the last layout pass (y up).
     Rect WorldRect(const GameObject& object) const;
+    // The same rectangle in screen pixels, origin top left, y down (its visual scale and offset left out).
+    Rect ScreenRect(const GameObject& object) const;
 
     // Plays and stops of audio sources since the last call, for tests and the driver: the newest
     // MaxSoundEvents, so a session nobody asks stays within a fixed memory.

@@ -307,6 +307,16 @@ void Driver::AddEngineCommands() {
         if (!o) return fail;
         return Answer::Ok({{"active", o->ActiveInHierarchy()}});
     });
+    AddCommand("rect", "rect PATH", [](Driver& d, const Args& a) {
+        if (a.size() != 1) return Answer::Fail("usage: rect PATH");
+        Answer fail;
+        GameObject* o = NeedObject(d.engine, a[0], fail);
+        if (!o) return fail;
+        // In the units a player's pointer reports: window pixels, CSS pixels in a page.
+        const Rect r = d.engine.ScreenRect(*o);
+        const float k = d.engine.GetBackend().PixelsPerPoint();
+        return Answer::Ok({{"x", r.x / k}, {"y", r.y / k}, {"w", r.width / k}, {"h", r.height / k}});
+    });
     AddCommand("objects", "objects [PATH]", [](Driver& d, const Args& a) {
         if (a.size() > 1) return Answer::Fail("usage: objects [PATH]");
         nlohmann::json tree = nlohmann::json::array();
@@ -385,7 +395,7 @@ void Driver::AddEngineCommands() {
     AddCommand("screenshot", "screenshot FILE", [](Driver& d, const Args& a) {
         if (a.size() != 1) return Answer::Fail("usage: screenshot FILE");
         std::string error;
-        if (!d.engine.GetBackend().CaptureScreen(a[0], error)) return Answer::Fail("screenshot failed: " + error);
+        if (!d.engine.CaptureScreen(a[0], error)) return Answer::Fail("screenshot failed: " + error);
         return Answer::Ok({{"file", a[0]}});
     });
     AddCommand("help", "help", [](Driver& d, const Args&) {

@@ -45,6 +45,9 @@ public:
     // Advances the clip and writes the object's visual state; the engine calls it once per frame.
     void Advance(float dt);
 
+    bool Animating() const override { return IsPlaying(); }
+    void Animate(float dt) override { Advance(dt); }
+
     void OnEnable() override;
     void OnDisable() override;
 

@@ -12,6 +12,9 @@ public:
     // Runs the bindings if the button can be used now; false otherwise.
     bool Click();
 
+    bool TakesTaps() const override { return true; }
+    void Tap() override { Click(); }
+
     static void Describe(TypeBuilder<Button>& t) {
         t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
     }

@@ -33,6 +33,15 @@ public:
     bool expanded = false;
     bool Press();
 
+    bool TakesTaps() const override { return true; }
+    void Tap() override { Press(); }
+    // While open, the list draws over everything and takes the next touch: an option selects,
+    // anywhere else closes it.
+    bool HasOverlay() const override { return expanded; }
+    void AppendOverlay(OverlayContext& context) const override;
+    bool TakesNextTouch() const override { return expanded; }
+    void NextTouch(Vec2 reference, const Rect& own) override;
+
     void Awake() override;
     void Update() override;
 

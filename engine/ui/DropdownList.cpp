@@ -35,3 +35,17 @@ void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void Dropdown::AppendOverlay(OverlayContext& context) const {
+    AppendDropdownList(*this, context.control, context.toScreen, context.list, context.screenScale);
+}
+
+void Dropdown::NextTouch(Vec2 reference, const Rect& own) {
+    const int option = DropdownOptionAt(*this, own, reference);
+    expanded = false;
+    if (option >= 0) SetValue(option);
+}
+
+}  // namespace engine

@@ -30,6 +30,10 @@ public:
     // The group's rectangle as of the last layout pass.
     const Rect& LastRect() const { return lastRect; }
 
+    bool ArrangesChildren() const override { return true; }
+    void BeginArrange(const Rect& own) override { LayoutPass(own); }
+    Rect ChildRect(int index, int count, const Rect&) const override { return CellRect(index, count, lastRect); }
+
     static void Describe(TypeBuilder<GridLayoutGroup>& t) {
         t.Field("cellSize", &GridLayoutGroup::cellSize)
             .Field("spacing", &GridLayoutGroup::spacing)

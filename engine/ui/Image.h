@@ -11,6 +11,13 @@ public:
     // Whether touches stop here (a dimmed backdrop swallows them).
     bool raycastTarget = true;
 
+    void AppendDrawing(DrawContext& context) const override {
+        Color col = color;
+        col.a *= context.alpha;
+        if (col.a > 0) context.list.commands.push_back(DrawRect{context.onScreen, col, cornerRadius * context.pixelScale});
+    }
+    bool CatchesTouches() const override { return raycastTarget; }
+
     static void Describe(TypeBuilder<Image>& t) {
         t.Field("color", &Image::color).Field("cornerRadius", &Image::cornerRadius).Field("raycastTarget", &Image::raycastTarget);
     }

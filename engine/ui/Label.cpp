@@ -21,4 +21,22 @@ bool ParseAlignment(std::string_view text, HAlign& h, VAlign& v) {
     return true;
 }
 
+void Label::AppendDrawing(DrawContext& context) const {
+    DrawText t;
+    t.rect = context.onScreen;
+    t.text = text;
+    t.fontSize = fontSize * context.pixelScale;
+    t.minFontSize = minFontSize * context.pixelScale;
+    t.color = color;
+    t.color.a *= context.alpha;
+    ParseAlignment(alignment, t.hAlign, t.vAlign);
+    t.bold = bold;
+    t.italic = italic;
+    t.rich = IsRich();
+    t.bestFit = bestFit;
+    t.wrap = wrap;
+    t.smooth = smooth;
+    if (!t.text.empty() && t.color.a > 0) context.list.commands.push_back(std::move(t));
+}
+
 }  // namespace engine

@@ -24,6 +24,9 @@ public:
     virtual bool IsRich() const { return false; }
     void SetText(std::string value) { text = std::move(value); }
 
+    void AppendDrawing(DrawContext& context) const override;
+    bool CatchesTouches() const override { return raycastTarget; }
+
     static void Describe(TypeBuilder<Label>& t) {
         t.Field("text", &Label::text)
             .Field("color", &Label::color)

@@ -19,6 +19,9 @@ public:
     // A player's press: flips the state if the toggle can be used now.
     bool Press();
 
+    bool TakesTaps() const override { return true; }
+    void Tap() override { Press(); }
+
     void Awake() override;
 
     static void Describe(TypeBuilder<Toggle>& t) {

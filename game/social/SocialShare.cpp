@@ -173,7 +173,7 @@ engine::Routine SocialShare::ScreenShotRoutine() {
     if (!folder.empty()) {
         path = folder / ScreenshotFileName;
         // The backend writes the frame just drawn, overlays included, at the screen's pixel size.
-        if (!engine().GetBackend().CaptureScreen(path, error)) path.clear();
+        if (!engine().CaptureScreen(path, error)) path.clear();
     }
     if (path.empty()) {
         log.Error("the screenshot could not be saved: " + error);

@@ -40,7 +40,7 @@ TEST(Driver, EveryEngineCommandAnswersWithItsKeys) {
     json a = d("help");
     std::string usages;
     for (auto& u : a["commands"]) usages += u.get<std::string>() + "\n";
-    for (const char* c : {"frames", "wait", "key", "touch", "swipe", "click", "toggle", "select", "call", "text", "active",
+    for (const char* c : {"frames", "wait", "key", "touch", "swipe", "click", "toggle", "select", "call", "text", "active", "rect",
                           "objects", "pref", "setpref", "sounds", "log", "messages", "scene", "load", "screenshot", "seed",
                           "help", "quit"})
         EXPECT_NE(usages.find(std::string(c)), std::string::npos) << c;
@@ -180,10 +180,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "call Recorder.Ping extra", "call Recorder.SetFlag maybe", "call Recorder.SetCount 1.5",
                       "call Recorder.SetCount 99999999999", "call Recorder.SetRatio abc", "call Recorder.SetRatio inf",
                       "call Recorder.SetWord throw-other", "call Button.Click", "text", "text Nowhere",
-                      "text Canvas/Target", "active", "active Nowhere", "objects a b", "objects Nowhere", "pref",
+                      "text Canvas/Target", "active", "active Nowhere", "rect", "rect Nowhere", "rect a b", "objects a b", "objects Nowhere", "pref",
                       "setpref k", "setpref k int", "setpref k int 1.5", "setpref k int 99999999999",
                       "setpref k float abc", "setpref k bool 1", "load", "load Nowhere", "load 99", "load Missing",
                       "seed", "seed -1", "seed x", "screenshot", "screenshot /nonexistent-folder/shot.png"));
+
+// A tap at the middle of the rectangle `rect` gives lands on that control, and the rectangle
+// scales with the screen: what a test in a page or a window relies on to tap like a player.
+TEST(Driver, RectIsWhereATapReachesTheObject) {
+    DriverWorld d;
+    d("frames 1");
+    d.Take();
+    const json r = d("rect Canvas/Ok");
+    ASSERT_TRUE(r["ok"]) << r.dump();
+    const double x = r["x"], y = r["y"], w = r["w"], h = r["h"];
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + w, 540);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + h, 960);
+    const double cx = x + w / 2, cy = 960 - (y + h / 2);  // touches are y up
+    d("touch began " + std::to_string(cx) + " " + std::to_string(cy));
+    d("touch ended " + std::to_string(cx) + " " + std::to_string(cy));
+    d("frames 1");
+    EXPECT_EQ(d.Peek("Ping"), (std::vector<std::string>{"Ping Target"}));
+    d.Take();
+    // Just outside the rectangle nothing is pressed.
+    const double below = 960 - (y + h + 2);
+    d("touch began " + std::to_string(cx) + " " + std::to_string(below));
+    d("touch ended " + std::to_string(cx) + " " + std::to_string(below));
+    d("frames 1");
+    EXPECT_TRUE(d.Peek("Ping").empty());
+
+    const json canvas = d("rect Canvas");
+    EXPECT_NEAR(canvas["w"].get<double>(), 540, 0.01);
+    EXPECT_NEAR(canvas["h"].get<double>(), 960, 0.01);
+    EXPECT_NEAR(canvas["y"].get<double>(), 0, 0.01);
+}
 
 TEST(Driver, ALockedControlIsRefusedByEveryCommandThatUsesIt) {
     DriverWorld d;

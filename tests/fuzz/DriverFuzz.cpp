@@ -25,6 +25,7 @@ constexpr std::uint64_t Seed = 7;
 
 engine::EngineConfig Config() {
     engine::EngineConfig config;
+    config.buildList = game::SceneList();
     config.assetsDir = KARVO_ASSETS_DIR;
     config.seed = Seed;
     return config;

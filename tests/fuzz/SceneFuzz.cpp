@@ -25,6 +25,7 @@ struct World {
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
+        config.buildList = game::SceneList();
         config.assetsDir = KARVO_ASSETS_DIR;
         running = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
         file = std::filesystem::temp_directory_path() / ("karvo-fuzz-scene-" + std::to_string(::getpid()) + ".json");

@@ -34,6 +34,7 @@ protected:
     // Starts a scene and runs its first frame, so that every Start has run.
     void StartScene(const std::string& name, std::uint64_t seed = 7) {
         engine::EngineConfig config;
+        config.buildList = game::SceneList();
         config.assetsDir = KARVO_ASSETS_DIR;
         config.seed = seed;
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);

@@ -82,6 +82,7 @@ struct HeadlessGame {
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
+        config.buildList = game::SceneList();
         config.assetsDir = std::move(assets);
         config.seed = seed;
         engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);

@@ -494,6 +494,10 @@ Vec2 SdlBackend::WindowSize() const {
     return state->windowSize;
 }
 
+float SdlBackend::PixelsPerPoint() const {
+    return state->windowSize.x > 0 ? state->screen.x / state->windowSize.x : 1;
+}
+
 void SdlBackend::ToggleFullscreen() {
     state->ToggleFullscreen();
 }

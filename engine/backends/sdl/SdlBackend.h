@@ -37,7 +37,7 @@ namespace engine {
 struct SdlBackendConfig {
     std::filesystem::path assetsDir;  // fonts/ and sounds/ are read from here
     bool mute = false;
-    std::string title = "Karvo 2048";
+    std::string title;  // the window's and the app's name
     // The window's class (X11) and app id (Wayland): the desktop entry's name, so that the desktop
     // ties the window to its menu entry. Empty leaves SDL's own.
     std::string appId;
@@ -78,6 +78,8 @@ public:
 
     // The window's size in window units (smaller than ScreenSize on a HiDPI display).
     Vec2 WindowSize() const;
+    // Drawable pixels per window unit (more than 1 on a HiDPI display).
+    float PixelsPerPoint() const override;
     void ToggleFullscreen();
     bool IsFullscreen() const;
     // Whether the last Draw drew (false: the list was unchanged).

@@ -184,8 +184,7 @@ TEST(CheckAssets, PassesOnTheTestAssetsAndOnTheShippedAssets) {
     engine::TypeRegistry registry;
     engine::RegisterBuiltinTypes(registry);
     game::RegisterGameTypes(registry);
-    const engine::EngineConfig shipped;
-    for (auto& e : engine::CheckAssets(KARVO_ASSETS_DIR, registry, shipped.buildList, game::GameSceneChecks()))
+    for (auto& e : engine::CheckAssets(KARVO_ASSETS_DIR, registry, game::SceneList(), game::GameSceneChecks()))
         ADD_FAILURE() << e.ToString();
 }
 

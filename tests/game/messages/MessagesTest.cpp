@@ -90,6 +90,7 @@ TEST_F(MessageFixture, WithoutItsTemplateNoMessageShowsAndTheLogSaysWhy) {
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Empty.json") << R"({"objects": [{"name": "Nothing"}]})";
     engine::EngineConfig config;
+    config.buildList = game::SceneList();
     config.assetsDir = dir;
     engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
     ASSERT_TRUE(engine->LoadSceneNow((dir / "scenes" / "Empty.json").string()));

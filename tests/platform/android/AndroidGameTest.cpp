@@ -31,6 +31,7 @@ protected:
                                                               "com.karvo.build", "0.1.0", "https://store.example/app");
         android->services.clock = &clock;
         engine::EngineConfig config;
+        config.buildList = game::SceneList();
         config.assetsDir = KARVO_ASSETS_DIR;
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
         platform::Attach(*engine, android->services);

@@ -3,6 +3,7 @@
 
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sdl/SdlTestSupport.h"
+#include "engine/driver/Driver.h"
 
 namespace engine {
 namespace {
@@ -101,6 +102,23 @@ TEST(SdlWindowToScreen, ScalesWindowUnitsToPixelsAndTurnsYUp) {
         EXPECT_FLOAT_EQ(got.x, c.expected.x);
         EXPECT_FLOAT_EQ(got.y, c.expected.y);
     }
+}
+
+// The driver's rect is in window units, origin top left: where a pointer event would have to land.
+TEST_F(SdlInput, RectAnswersInWindowUnitsFromTheTopLeft) {
+    Driver driver(*game.engine);
+    const nlohmann::json panel = nlohmann::json::parse(driver.Execute("rect Canvas/Panel").ToLine());
+    ASSERT_TRUE(panel["ok"]) << panel.dump();
+    const float k = game.backend->ScreenSize().x / game.backend->WindowSize().x;
+    EXPECT_FLOAT_EQ(game.backend->PixelsPerPoint(), k);
+    // 600x300 reference units in the middle of a 1080x1920 picture shown in 360x640 window units.
+    EXPECT_NEAR(panel["x"].get<double>(), 80, 0.01);
+    EXPECT_NEAR(panel["y"].get<double>(), 270, 0.01);
+    EXPECT_NEAR(panel["w"].get<double>(), 200, 0.01);
+    EXPECT_NEAR(panel["h"].get<double>(), 100, 0.01);
+    // The button sits below the middle: a larger y.
+    const nlohmann::json button = nlohmann::json::parse(driver.Execute("rect Canvas/Button").ToLine());
+    EXPECT_GT(button["y"].get<double>(), panel["y"].get<double>() + panel["h"].get<double>());
 }
 
 TEST_F(SdlInput, KeysCountOnceAsTheyGoDown) {

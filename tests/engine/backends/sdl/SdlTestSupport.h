@@ -12,6 +12,7 @@
 
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
+#include "game/GameTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
@@ -43,6 +44,7 @@ struct Game {
         RegisterBuiltinTypes(registry);
         EngineConfig engineConfig;
         engineConfig.assetsDir = KARVO_ASSETS_DIR;
+        engineConfig.buildList = game::SceneList();
         engine = std::make_unique<Engine>(*backend, prefs, registry, engineConfig, log);
         loaded = scene.empty() || engine->LoadSceneNow(scene.string());
     }

@@ -1,0 +1,132 @@
+// The game in a web page. main() builds the game and runs its first frame; from then on the page
+// (web/karvo.js) calls the exported functions below: a frame when something moves or input came,
+// the input itself, the canvas's size, the driver's commands, and a save when the page is hidden.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "BuildSettings.h"
+#include "engine/backends/web/WebBackend.h"
+#include "engine/backends/web/WebPreferenceStore.h"
+#include "engine/core/Engine.h"
+#include "engine/driver/Driver.h"
+#include "engine/ui/BuiltinTypes.h"
+#include "game/GameTypes.h"
+#include "game/messages/Toast.h"
+#include "game/social/GameServiceIds.h"
+#include "game/social/PlatformNotes.h"
+#include "platform/Services.h"
+#include "platform/desktop/DesktopAppInfo.h"
+#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/desktop/DesktopGameServices.h"
+#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/desktop/DesktopUrlLauncher.h"
+#include "platform/desktop/MessageToast.h"
+#include "platform/web/WebServices.h"
+
+EM_JS(void, karvo_js_ready, (), { Module.karvo.ready(); });
+EM_JS(float, karvo_js_canvas_width, (), { return Module.karvo.size.width; });
+EM_JS(float, karvo_js_canvas_height, (), { return Module.karvo.size.height; });
+EM_JS(float, karvo_js_pixel_ratio, (), { return Module.karvo.size.ratio; });
+
+namespace {
+
+// Everything the page's calls reach: made once in main and kept for the page's life, since the
+// browser calls in after main has returned.
+struct WebApp {
+    engine::TypeRegistry registry;
+    engine::Log log;
+    engine::WebPreferenceStore prefs{"karvo2048.prefs", &log};
+    engine::WebBackend backend;
+    engine::Engine* running = nullptr;
+    platform::WebNetworkStatus network;
+    platform::MessageToast toast{[this](std::string_view message) {
+        if (running) game::Toast::ShowMessage(*running, std::string(message));
+    }};
+    platform::Note note = [this](std::string_view key, std::string_view detail) {
+        if (running) game::ShowPlatformNote(*running, key, detail);
+    };
+    platform::DesktopSendIntent sendIntent{[](const std::string& text) { return platform::ShareText(text); }, note};
+    platform::DesktopUrlLauncher urlLauncher{build::AppIdentifier, build::StorePageUrl, platform::OpenInNewTab, note};
+    platform::DesktopAppInfo appInfo{build::AppIdentifier, build::AppVersion};
+    platform::WebCacheFolder cacheFolder;
+    platform::WebShareSheet shareSheet;
+    platform::DesktopGameServices gameServices{{"/data", game::GameServiceIds::leaderboard_high_score_leaderboard,
+                                                game::GameServiceIds::achievement_high_score_achievement, true},
+                                               note, &log};
+    platform::DesktopCultureClock clock;
+    platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
+                                &gameServices, &clock};
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::Driver> driver;
+    std::string answer;
+};
+
+WebApp* app = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// Runs one frame; 1 while anything moves or is due, so the page asks for another.
+EMSCRIPTEN_KEEPALIVE int karvo_frame() {
+    if (!app) return 0;
+    app->engine->RunFrame();
+    return app->engine->Busy() ? 1 : 0;
+}
+
+// phase: 0 began, 1 moved, 3 ended, 4 cancelled; CSS pixels from the canvas's top left.
+EMSCRIPTEN_KEEPALIVE void karvo_touch(int phase, float x, float y, int finger) {
+    if (app && phase >= 0 && phase <= 4) app->backend.QueueTouch(static_cast<engine::TouchPhase>(phase), x, y, finger);
+}
+
+// The engine's key numbers (engine::Key).
+EMSCRIPTEN_KEEPALIVE void karvo_key(int key) {
+    if (app && key >= 0 && key <= static_cast<int>(engine::Key::F11)) app->backend.QueueKey(static_cast<engine::Key>(key));
+}
+
+EMSCRIPTEN_KEEPALIVE void karvo_resize(float width, float height, float ratio) {
+    if (app) app->backend.Resize(width, height, ratio);
+}
+
+EMSCRIPTEN_KEEPALIVE void karvo_suspend() {
+    if (app) app->backend.Suspend();
+}
+
+// One driver command, answered with the same line of JSON as --drive gives. The frames it runs
+// take a fixed step, as a driven desktop run does, so a script runs the same everywhere.
+EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
+    if (!app || !app->driver) return R"({"ok":false,"error":"the game has not started"})";
+    app->backend.SetFixedStep(1.0 / 60.0);
+    app->answer = app->driver->Execute(line ? line : "").ToLine();
+    app->backend.SetFixedStep(0);
+    return app->answer.c_str();
+}
+
+}
+
+int main() {
+    app = new WebApp;
+    engine::RegisterBuiltinTypes(app->registry);
+    game::RegisterGameTypes(app->registry);
+    engine::EngineConfig config;
+    config.assetsDir = build::AssetsDir;
+    config.buildList = game::SceneList();
+    config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
+    // The first frame runs in here, at the canvas's real size.
+    app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
+    app->backend.SetSuspendHandler([] { app->prefs.Save(); });
+    app->engine = std::make_unique<engine::Engine>(app->backend, app->prefs, app->registry, config, app->log);
+    app->running = app->engine.get();
+    platform::Attach(*app->engine, app->services);
+    if (!app->engine->LoadSceneNow(config.buildList.front())) {
+        emscripten_log(EM_LOG_ERROR, "karvo2048: the first scene could not be loaded");
+        return 1;
+    }
+    app->driver = std::make_unique<engine::Driver>(*app->engine);
+    game::AddGameDriverCommands(*app->driver);
+    app->engine->RunFrame();
+    karvo_js_ready();
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The browser's backend: the page's canvas draws the draw list (at the device's pixel ratio), the
+// page lays text out with the shipped fonts, Web Audio plays the sounds, and the page hands its
+// touches and keys in. The page owns the frame loop (web/karvo.js): it asks for an animation frame
+// only while something moves or input arrived, so a still screen costs nothing.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Backend.h"
+
+namespace engine {
+
+class WebAudio : public AudioOutput {
+public:
+    void Play(int channel, const std::string& clip, bool loop, float volume) override;
+    void Stop(int channel) override;
+    bool IsPlaying(int channel) const override;
+};
+
+class WebBackend : public Backend {
+public:
+    WebBackend();
+
+    // From the page: the canvas's size in device pixels and the device's pixel ratio.
+    void Resize(float width, float height, float pixelRatio);
+    // A touch in CSS pixels from the canvas's top left (y down), as the page's pointer events give it.
+    void QueueTouch(TouchPhase phase, float x, float y, int finger);
+    void QueueKey(Key key) { keys.push_back(key); }
+    void Suspend() {
+        if (onSuspend) onSuspend();
+    }
+
+    double BeginFrame(Input& input, bool busy, double nextDueIn) override;
+    Vec2 ScreenSize() const override { return screen; }
+    void Draw(const DrawList& list) override;
+    void Present() override {}
+    AudioOutput& Audio() override { return audio; }
+    // The canvas as a PNG into the page's file system.
+    bool CaptureScreen(const std::filesystem::path& file, std::string& error) override;
+    bool QuitRequested() const override { return false; }
+    void SetScreenNeverSleeps(bool never) override;
+    bool IsHeadless() const override { return false; }
+    float PixelsPerPoint() const override { return pixelRatio; }
+    void SetSuspendHandler(std::function<void()> handler) override { onSuspend = std::move(handler); }
+    void SetFixedStep(double seconds) override;
+
+private:
+    Vec2 screen{390, 844};
+    float pixelRatio = 1;
+    double fixedStep = 0;
+    double lastNow = -1;
+    bool sizeChanged = true;
+    std::vector<Touch> touches;
+    std::vector<Key> keys;
+    DrawList lastDrawn;
+    WebAudio audio;
+    std::function<void()> onSuspend;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// What a component may show on screen, catch of touches, animate and arrange. The frame loop asks
+// every component the same questions, so a new control needs no change to the engine; the
+// defaults answer "nothing".
+#include <functional>
+
+#include "engine/core/DrawList.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+// Where a component is drawn this frame.
+struct DrawContext {
+    DrawList& list;
+    Rect onScreen;       // the object's rectangle in screen pixels, y down, after its visual scale and offset
+    float alpha = 1;     // the object's alpha times its parents'
+    float pixelScale = 1;  // screen pixels per reference unit, the object's visual scale included
+};
+
+// Drawn over everything else once the scene is drawn (an open drop-down list).
+struct OverlayContext {
+    DrawList& list;
+    Rect control;  // the object's rectangle in reference units (y up)
+    std::function<Rect(const Rect&)> toScreen;
+    float screenScale = 1;
+};
+
+class ScreenElement {
+public:
+    virtual ~ScreenElement() = default;
+
+    virtual void AppendDrawing(DrawContext&) const {}
+    // True when the element draws over everything this frame (AppendOverlay follows).
+    virtual bool HasOverlay() const { return false; }
+    virtual void AppendOverlay(OverlayContext&) const {}
+
+    // Whether a touch on the object stops here (the topmost catching object is what was touched).
+    virtual bool CatchesTouches() const { return false; }
+    // Whether a tap on the object, or on an object under it, goes to this component.
+    virtual bool TakesTaps() const { return false; }
+    virtual void Tap() {}
+    // An element that takes the next touch wherever it lands (an open list); the point and the
+    // object's rectangle in reference units.
+    virtual bool TakesNextTouch() const { return false; }
+    virtual void NextTouch(Vec2, const Rect&) {}
+
+    virtual bool Animating() const { return false; }
+    virtual void Animate(float) {}
+
+    // Whether the component places its object's children itself; the engine then asks where each goes.
+    virtual bool ArrangesChildren() const { return false; }
+    virtual void BeginArrange(const Rect&) {}
+    virtual Rect ChildRect(int, int, const Rect& fallback) const { return fallback; }
+};
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+// What the browser tests share: the built site served from build/web/ on a free port of 127.0.0.1,
+// and Debian's Chromium with a phone's screen (390×844 CSS pixels at 3 device pixels each, touch).
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const siteDir = process.env.KARVO_WEB_SITE || path.resolve(here, '../../build/web');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png', '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.otf': 'font/otf', '.ogg': 'audio/ogg',
+  '.txt': 'text/plain',
+};
+
+// A static host as a real one would be: gzip where the browser takes it. `served` counts bytes sent.
+export async function serve(extra = {}) {
+  const stats = { bytes: 0, requests: 0, offline: false };
+  const server = createServer(async (req, res) => {
+    if (stats.offline) { req.socket.destroy(); return; }
+    try {
+      const url = new URL(req.url, 'http://x');
+      let file = extra[url.pathname] || path.join(siteDir, decodeURIComponent(url.pathname));
+      if (!extra[url.pathname] && !file.startsWith(siteDir)) throw new Error('outside');
+      if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
+      const info = await stat(file);
+      // Revalidation answered with 304, as static hosts do: the service worker's second fetch of
+      // what the page just loaded costs nothing.
+      const etag = `"${info.size}-${Math.round(info.mtimeMs)}"`;
+      if (req.headers['if-none-match'] === etag) {
+        res.writeHead(304, { ETag: etag });
+        res.end();
+        stats.requests += 1;
+        return;
+      }
+      let body = await readFile(file);
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: etag };
+      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg)$/.test(file)) {
+        body = gzipSync(body, { level: 9 });
+        headers['Content-Encoding'] = 'gzip';
+      }
+      headers['Content-Length'] = body.length;
+      stats.bytes += body.length;
+      stats.requests += 1;
+      res.writeHead(200, headers);
+      res.end(body);
+    } catch (e) {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, stats, close: () => new Promise((r) => server.close(r)) };
+}
+
+export function chromiumPath() {
+  for (const p of [process.env.KARVO_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) if (p && existsSync(p)) return p;
+  throw new Error('no Chromium found (install Debian\'s chromium, or set KARVO_CHROMIUM)');
+}
+
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+export async function launch(userDataDir) {
+  return puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: 'new',
+    userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
+  });
+}
+
+export async function waitReady(page, consoleLines = []) {
+  try {
+    await page.waitForFunction(() => document.body.dataset.ready === '1', { timeout: 30000 });
+  } catch (e) {
+    throw new Error(`the game did not start: ${e.message}\n${consoleLines.join('\n')}`);
+  }
+}
+
+// Opens the game and waits for its first frame; returns the page and a drive(line) that parses
+// the answer.
+export async function openGame(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent: (await browser.userAgent()).replace('Headless', '') + ' Mobile' });
+  const errors = [];
+  const consoleLines = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  await page.goto(url, { waitUntil: 'load' });
+  await waitReady(page, consoleLines);
+  const drive = async (line) => JSON.parse(await page.evaluate((l) => window.karvoDrive(l), line));
+  return { page, drive, errors, consoleLines };
+}
+
+// Waits until `check` holds for a driver answer, running frames meanwhile (an idle page runs none).
+export async function until(drive, command, check, frames = 600) {
+  for (let i = 0; i < frames; i += 10) {
+    const a = await drive(command);
+    if (check(a)) return a;
+    await drive('frames 10');
+  }
+  return drive(command);
+}
+
+// A real tap where a player would put a finger: the middle of the object's rectangle.
+export async function tap(page, drive, objectPath) {
+  const r = await drive(`rect ${objectPath}`);
+  if (!r.ok) throw new Error(`rect ${objectPath}: ${r.error}`);
+  await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
+  return r;
+}
+
+export async function swipe(page, x0, y0, x1, y1, steps = 6) {
+  const cdp = await page.target().createCDPSession();
+  const point = (x, y) => [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(x0, y0) });
+  for (let i = 1; i <= steps; ++i) {
+    await cdp.send('Input.dispatchTouchEvent',
+      { type: 'touchMove', touchPoints: point(x0 + ((x1 - x0) * i) / steps, y0 + ((y1 - y0) * i) / steps) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}

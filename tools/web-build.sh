@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the game for the browser and writes the whole site into build/web/ (index.html at its
+# root): the WebAssembly game, the page, the fonts (every face in assets/fonts, DejaVu first), the
+# sounds as Ogg Vorbis, the icons, the web app manifest and the service worker.
+#   tools/web-build.sh [OUT_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/web}
+wasm=$root/build/web-wasm
+jobs=$(nproc 2>/dev/null || echo 2)
+# Debian's emscripten runs its optimiser on node with Debian's acorn.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# Scenes and language files go into the game's file system; the page loads fonts and sounds itself.
+rm -rf "$wasm/assets"
+mkdir -p "$wasm/assets"
+cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
+emcmake cmake -S "$root/app/web" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$wasm" -j"$jobs"
+
+rm -rf "$out"
+mkdir -p "$out/fonts" "$out/sounds" "$out/icons"
+cp "$root"/app/web/site/index.html "$root"/app/web/site/karvo.js "$out/"
+cp "$wasm"/karvo2048.js "$wasm"/karvo2048.wasm "$wasm"/karvo2048.data "$out/"
+
+# Fonts: one family per file name's stem before the first '-', bold and italic from the rest; sent
+# as WOFF2 (Brotli inside), which every browser that runs WebAssembly reads.
+/usr/bin/python3 - "$root/assets/fonts" "$out" <<'PY'
+import json, os, shutil, sys
+from fontTools.ttLib import TTFont
+src, out = sys.argv[1], sys.argv[2]
+faces, families = [], []
+for name in sorted(os.listdir(src)):
+    stem, ext = os.path.splitext(name)
+    if ext.lower() not in ('.ttf', '.otf', '.woff', '.woff2'):
+        if name.upper().startswith('LICENSE') or name.upper().startswith('COPYING'):
+            shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
+        continue
+    if ext.lower() in ('.ttf', '.otf'):
+        font = TTFont(os.path.join(src, name))
+        font.flavor = 'woff2'
+        name = stem + '.woff2'
+        font.save(os.path.join(out, 'fonts', name))
+    else:
+        shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
+    ext = os.path.splitext(name)[1]
+    family, _, style = stem.partition('-')
+    weight = 'bold' if 'Bold' in style else 'normal'
+    italic = 'italic' if ('Oblique' in style or 'Italic' in style) else 'normal'
+    fmt = {'.ttf': 'truetype', '.otf': 'opentype', '.woff': 'woff', '.woff2': 'woff2'}[ext.lower()]
+    faces.append(f'@font-face {{ font-family: "{family}"; src: url("fonts/{name}") format("{fmt}"); '
+                 f'font-weight: {weight}; font-style: {italic}; font-display: block; }}')
+    if family not in families:
+        families.append(family)
+families.sort(key=lambda f: (not f.startswith('DejaVu'), f))
+with open(os.path.join(out, 'fonts.css'), 'w') as f:
+    f.write('\n'.join(faces) + '\n')
+stack = ', '.join(f'"{f}"' for f in families) + ', sans-serif'
+with open(os.path.join(out, 'fonts.js'), 'w') as f:
+    f.write(f'window.KARVO_FONT_STACK = {json.dumps(stack)};\n')
+PY
+
+# Sounds: Ogg Vorbis as shipped, or encoded from the WAV files.
+for f in "$root"/assets/sounds/*; do
+    name=$(basename "$f")
+    case "$name" in
+        *.ogg) cp "$f" "$out/sounds/$name" ;;
+        *.wav) [ -e "$root/assets/sounds/${name%.wav}.ogg" ] || oggenc -Q -q 3 -o "$out/sounds/${name%.wav}.ogg" "$f" ;;
+    esac
+done
+
+"$root/tools/make_icons.sh" "$out/icons" 192 512
+version=$(awk -F'"' '/AppVersion/ {print $2}' "$wasm/generated/BuildSettings.h")
+cat > "$out/manifest.webmanifest" <<JSON
+{
+  "name": "Karvo 2048",
+  "short_name": "Karvo 2048",
+  "description": "A 5×5 sliding-tile merge puzzle.",
+  "start_url": "./",
+  "scope": "./",
+  "display": "fullscreen",
+  "orientation": "portrait",
+  "background_color": "#faf5eb",
+  "theme_color": "#faf5eb",
+  "version": "$version",
+  "icons": [
+    {"src": "icons/karvo2048-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any maskable"},
+    {"src": "icons/karvo2048-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any maskable"},
+    {"src": "icons/karvo2048.svg", "sizes": "any", "type": "image/svg+xml"}
+  ]
+}
+JSON
+
+# The service worker caches every file of the site except fonts of other scripts (cached when used);
+# its version is the site's content, so a changed build replaces the cache.
+python3 - "$out" "$root/app/web/site/sw.js" <<'PY'
+import hashlib, json, os, sys
+out, template = sys.argv[1], sys.argv[2]
+files = []
+for base, _, names in os.walk(out):
+    for n in names:
+        rel = os.path.relpath(os.path.join(base, n), out)
+        files.append(rel)
+files.sort()
+digest = hashlib.sha256()
+for rel in files:
+    with open(os.path.join(out, rel), 'rb') as f:
+        digest.update(rel.encode() + b'\0' + f.read())
+def wanted(rel):
+    if rel.startswith('fonts/') and rel.lower().endswith(('.ttf', '.otf', '.woff', '.woff2')):
+        return os.path.basename(rel).startswith('DejaVu')
+    return not rel.startswith('fonts/LICENSE')
+precache = ['./'] + [r for r in files if wanted(r)]
+text = open(template).read().replace('__VERSION__', digest.hexdigest()[:16]).replace('__PRECACHE__', json.dumps(precache))
+with open(os.path.join(out, 'sw.js'), 'w') as f:
+    f.write(text)
+PY
+echo "site written to $out"
