@@ -436,6 +436,11 @@ void Engine::UpdateAll() {
         if (c->started && c->IsActiveAndEnabled()) Guard(*c, "Update", [&] { c->Update(); });
 }
 
+void Engine::RecordSound(bool play, const std::string& clip) {
+    if (soundEvents.size() >= MaxSoundEvents) soundEvents.pop_front();
+    soundEvents.push_back({play, clip});
+}
+
 std::vector<SoundEvent> Engine::TakeSoundEvents() {
     std::vector<SoundEvent> out(std::make_move_iterator(soundEvents.begin()), std::make_move_iterator(soundEvents.end()));
     soundEvents.clear();
