@@ -12,6 +12,22 @@ namespace engine {
 
 using PrefValue = std::variant<std::int32_t, float, std::string>;
 
+// What went wrong with the player's stored data, for the game to tell the player.
+enum class StoreProblem {
+    SetAside,      // a damaged file was kept aside (in folder) and the last good state used
+    CannotRead,    // a file could not be read: nothing is saved this run
+    ReadOnly,      // the folder cannot be written
+    DiskFull,      // no space left
+    CannotWrite,   // any other failed write
+    HeldByOther,   // another running game holds the folder: nothing is saved this run
+    TooLarge,      // the data grew past what a store may hold: the last good state is kept
+};
+
+struct StoreNotice {
+    StoreProblem problem;
+    std::string folder;  // where the data lives (and any set-aside file lies)
+};
+
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -23,6 +39,8 @@ public:
     virtual void DeleteAll() = 0;
     // Makes everything set so far survive a kill of the process once this returns.
     virtual void Save() = 0;
+    // The first problem of the run, once; nothing after it.
+    virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
 
     // Typed reads: a key of another type reads as the default.
     std::int32_t GetInt(std::string_view key, std::int32_t def = 0) const;
