@@ -350,7 +350,7 @@ bool FilePreferenceStore::AppendLocked(std::string_view data) {
 }
 
 bool FilePreferenceStore::EnsureFolderLocked() {
-    if (fs.Exists(folder)) return true;
+    if (fs.Exists(folder)) return HoldFolderLocked();
     std::vector<std::filesystem::path> missing;
     for (std::filesystem::path p = folder; !p.empty() && !fs.Exists(p); p = p.parent_path()) {
         missing.push_back(p);
@@ -366,15 +366,16 @@ bool FilePreferenceStore::EnsureFolderLocked() {
         std::filesystem::path parent = created.parent_path();
         foldersToSync.push_back(parent.empty() ? "." : parent);
     }
-    if (!LockFolderLocked()) {
-        // Another game made the folder first. Only the first save gets here, before the worker.
-        if (log)
-            log->Error("preferences: another running game holds " + folder.string() + "; this one saves nothing");
-        Notice(StoreProblem::HeldByOther);
-        diskDisabled = true;
-        return false;
-    }
-    return true;
+    return HoldFolderLocked();
+}
+
+bool FilePreferenceStore::HoldFolderLocked() {
+    if (folderLock || LockFolderLocked()) return true;
+    // Another game made the folder first. Only the first save gets here, before the worker.
+    if (log) log->Error("preferences: another running game holds " + folder.string() + "; this one saves nothing");
+    Notice(StoreProblem::HeldByOther);
+    diskDisabled = true;
+    return false;
 }
 
 void FilePreferenceStore::StartWorkerLocked() {

@@ -108,6 +108,7 @@ private:
     bool AppendLocked(std::string_view data);
     bool EnsureFolderLocked();
     bool LockFolderLocked();
+    bool HoldFolderLocked();
     void StartWorkerLocked();
     void WorkerLoop();
     void Compact();
