@@ -258,7 +258,7 @@ bool FilePreferenceStore::KeepAside(const std::filesystem::path& path, std::stri
 }
 
 void FilePreferenceStore::Save() {
-    if (!unsaved || diskDisabled) return;
+    if (!unsaved || diskDisabled || DeferredToBatch()) return;
     if (StatePayloadBytes(entryBytes) > MaxPayloadBytes) {
         // No reader would take it: the last good state on disk is worth more than this one.
         if (!tooLargeLogged && log)

@@ -37,7 +37,8 @@ public:
     virtual void Set(std::string_view key, PrefValue value) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
-    // Makes everything set so far survive a kill of the process once this returns.
+    // Makes everything set so far survive a kill of the process once this returns; inside a
+    // SaveBatch, once the batch ends.
     virtual void Save() = 0;
     // The first problem of the run, once; nothing after it.
     virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
@@ -49,6 +50,36 @@ public:
     void SetInt(std::string_view key, std::int32_t v) { Set(key, v); }
     void SetFloat(std::string_view key, float v) { Set(key, v); }
     void SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
+
+protected:
+    // For Save(): true when a batch is open, which then saves once at its end.
+    bool DeferredToBatch() {
+        if (batchDepth == 0) return false;
+        batchedSave = true;
+        return true;
+    }
+
+private:
+    friend class SaveBatch;
+    int batchDepth = 0;
+    bool batchedSave = false;
+};
+
+// Saves asked for while a batch is open become one save when the last open batch ends: a move's
+// merges each save, and the move should cost one write.
+class SaveBatch {
+public:
+    explicit SaveBatch(PreferenceStore& to) : store(to) { ++store.batchDepth; }
+    ~SaveBatch() {
+        if (--store.batchDepth > 0 || !store.batchedSave) return;
+        store.batchedSave = false;
+        store.Save();
+    }
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+private:
+    PreferenceStore& store;
 };
 
 }  // namespace engine

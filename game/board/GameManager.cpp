@@ -126,6 +126,8 @@ void GameManager::Move(MoveDirection md) {
         StartCoroutine(MoveStepped(md));
         return;
     }
+    // Every merge saves the score and coins; the move writes them once.
+    engine::SaveBatch oneWrite(engine().Prefs());
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -405,3 +405,50 @@ TEST(StoreNotice, TheFirstProblemOfARunIsKeptOnce) {
 
 }  // namespace
 }  // namespace reliability
+
+namespace reliability {
+namespace {
+
+struct NoteCase {
+    const char* what;
+    std::function<void(const fs::path& folder)> arrange;
+    const char* note;  // what the player, who chose Portuguese, reads before the folder
+};
+
+// The player in the window sees one note, in their language, naming the folder.
+TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
+    const NoteCase cases[] = {
+        {"damaged snapshot", [](const fs::path& folder) { WriteFile(folder / Snapshot, "not a snapshot"); },
+         "Alguns dados guardados estavam danificados e foram postos de parte em: "},
+        {"another game holds the folder", [](const fs::path&) {},
+         "Outro jogo aberto está a usar os teus dados, por isso este não guarda nada. Os dados estão em: "},
+    };
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch("karvo-note");
+        const fs::path folder = scratch.path / "data";
+        PlayerSession(folder);
+        c.arrange(folder);
+        engine::Log log;
+        log.echoToStderr = false;
+        FilePreferenceStore first(folder, &log);
+        std::unique_ptr<FilePreferenceStore> second;
+        if (std::string_view(c.what).starts_with("another")) second = std::make_unique<FilePreferenceStore>(folder, &log);
+        FilePreferenceStore& played = second ? *second : first;
+        HeadlessGame game(played, 1);
+        ASSERT_TRUE(game.Start("MainMenu"));
+        auto answer = game.driver->Execute("messages");
+        ASSERT_TRUE(answer.ok) << answer.error;
+        const std::string expected = std::string(c.note) + folder.string();
+        EXPECT_NE(answer.ToLine().find(expected), std::string::npos) << answer.ToLine();
+        EXPECT_EQ(played.GetInt("Cash"), 77);
+
+        ASSERT_TRUE(game.driver->Execute("load MainScene").ok);
+        game.Settle();
+        answer = game.driver->Execute("messages");
+        EXPECT_EQ(answer.ToLine().find(std::string(c.note)), std::string::npos) << "shown again: " << answer.ToLine();
+    }
+}
+
+}  // namespace
+}  // namespace reliability
