@@ -309,7 +309,7 @@ ParsedFile ParseJournal(std::string_view bytes) {
                 Apply(file, record);
                 file.validEnd = record.end;
             } else if (!afterGap && file.problem.empty()) {
-                file.problem = "the record at byte " + std::to_string(at) + " changes a state that is not there";
+                file.problem = "the record at byte " + std::to_string(at) + " changes a state that is not there before it";
             }
             afterGap = false;
             at = record.end;
