@@ -100,7 +100,24 @@ Reopened Reopen(const fs::path& folder) {
     return {store.GetInt("Cash", -1), store.GetInt("HighScore", -1), ErrorCount(log), ErrorLines(log)};
 }
 
+// What the next start of the game finds: the best score, the coins, and nothing to complain of.
+void ExpectNextStart(const fs::path& folder, std::int32_t cash, const char* why = "") {
+    Reopened next = Reopen(folder);
+    EXPECT_EQ(next.best, 2048);
+    EXPECT_EQ(next.cash, cash) << why;
+    EXPECT_EQ(next.errors, 0u) << next.lines;
+}
+
 void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno); }
+
+// A case's description as a test name: its letters and digits.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
 
 struct PlacedAttack {
     const char* what;
@@ -131,10 +148,7 @@ TEST_P(StoreFolderAttack, NothingOutsideChangesAndNothingIsLost) {
         std::error_code ignored;
         EXPECT_TRUE(fs::exists(fs::symlink_status(aside, ignored))) << aside << " was not kept";
     }
-    Reopened next = Reopen(folder);
-    EXPECT_EQ(next.best, 2048);
-    EXPECT_EQ(next.cash, 97) << "the second session's coins are not all there";
-    EXPECT_EQ(next.errors, 0u) << next.lines;
+    ExpectNextStart(folder, 97, "the second session's coins are not all there");
 }
 
 const PlacedAttack PlacedAttacks[] = {
@@ -193,14 +207,8 @@ const PlacedAttack PlacedAttacks[] = {
      "prefs.snapshot"},
 };
 
-std::string AttackName(const ::testing::TestParamInfo<PlacedAttack>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Placed, StoreFolderAttack, ::testing::ValuesIn(PlacedAttacks), AttackName);
+INSTANTIATE_TEST_SUITE_P(Placed, StoreFolderAttack, ::testing::ValuesIn(PlacedAttacks), CaseName<PlacedAttack>);
 
 // Journals a start reads: good records first, then something that today's limits choked on.
 struct CraftedJournal {
@@ -233,10 +241,7 @@ TEST_P(CraftedJournalAttack, TheGoodRecordsBeforeItAreUsed) {
         FilePreferenceStore store(folder, &log);
         if (store.GetInt("Cash") != 77 || store.GetInt("HighScore") != 2048) ::_exit(3);
     })) << "the start hung or lost the good records";
-    Reopened next = Reopen(folder);
-    EXPECT_EQ(next.cash, 77);
-    EXPECT_EQ(next.best, 2048);
-    EXPECT_EQ(next.errors, 0u) << next.lines;
+    ExpectNextStart(folder, 77);
 }
 
 const CraftedJournal CraftedJournals[] = {
@@ -258,14 +263,8 @@ const CraftedJournal CraftedJournals[] = {
      }},
 };
 
-std::string CraftedName(const ::testing::TestParamInfo<CraftedJournal>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(Crafted, CraftedJournalAttack, ::testing::ValuesIn(CraftedJournals), CraftedName);
+INSTANTIATE_TEST_SUITE_P(Crafted, CraftedJournalAttack, ::testing::ValuesIn(CraftedJournals), CaseName<CraftedJournal>);
 
 // About 290 keys of 60 KB: the whole map is past what a record may hold. Such a save is refused;
 // what was saved before it is what the next start finds.
@@ -291,10 +290,7 @@ TEST(StoreLimits, ASavePastTheRecordLimitIsRefusedAndTheLastGoodStateKept) {
         EXPECT_EQ(notice->problem, engine::StoreProblem::TooLarge);
     }
     EXPECT_EQ(ErrorCount(log), 1u) << "the refusal, once\n" << ErrorLines(log);
-    Reopened next = Reopen(folder);
-    EXPECT_EQ(next.best, 2048);
-    EXPECT_GE(next.cash, 77);
-    EXPECT_EQ(next.errors, 0u) << next.lines;
+    ExpectNextStart(folder, 77, "the coins of the last save before the map grew too large");
 }
 
 // Saves of big values faster than the journal is compacted: it is compacted before it passes what
@@ -354,10 +350,7 @@ TEST(StoreLock, ASecondGameOnTheFolderSavesNothingAndSaysSo) {
     }
     EXPECT_NE(ErrorLines(secondLog).find("another running game holds"), std::string::npos) << ErrorLines(secondLog);
     EXPECT_EQ(ErrorCount(firstLog), 0u) << ErrorLines(firstLog);
-    Reopened next = Reopen(folder);
-    EXPECT_EQ(next.best, 2048);
-    EXPECT_EQ(next.cash, 101);
-    EXPECT_EQ(next.errors, 0u) << next.lines;
+    ExpectNextStart(folder, 101);
 }
 
 // A folder that does not exist yet: the game that creates it holds it.
