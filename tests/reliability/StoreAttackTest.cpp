@@ -249,10 +249,11 @@ const CraftedJournal CraftedJournals[] = {
      [](const fs::path& journal) { fs::resize_file(journal, fs::file_size(journal) + (1ull << 30)); }},
     {"fake record headers each claiming most of the file",
      [](const fs::path& journal) {
-         // 2 MB of 12-byte headers: each claims the 1.5 MB after it, and none has a good checksum.
+         // 6 MB of 12-byte headers: each claims 4 MB after it, and none has a good checksum. Checked
+         // one by one that is 2 TB of checksums.
          std::string fake;
-         const std::uint32_t claim = 3u << 19;
-         for (size_t at = 0; at + 12 <= (2u << 20); at += 12) {
+         const std::uint32_t claim = 4u << 20;
+         for (size_t at = 0; at + 12 <= (6u << 20); at += 12) {
              fake += "KVPR";
              for (int shift = 0; shift < 32; shift += 8) fake += static_cast<char>(claim >> shift);
              fake += std::string(4, '\x5a');
