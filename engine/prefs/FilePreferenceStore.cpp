@@ -1,6 +1,7 @@
 #include "engine/prefs/FilePreferenceStore.h"
 
 #include <algorithm>
+#include <utility>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -217,9 +218,9 @@ void FilePreferenceStore::Load() {
             Save();
         }
         std::lock_guard lock(mutex);
-        compactPending = compactAtOnce = true;
-        StartWorkerLocked();
+        AskLocked(Due::CompactionNow);
     }
+    wake.notify_one();
 }
 
 bool FilePreferenceStore::LockFolderLocked() {
@@ -292,20 +293,19 @@ void FilePreferenceStore::Save() {
     {
         std::unique_lock lock(mutex);
         // Rare, with maps of many megabytes only: the journal must stay within what a start reads.
-        if (journalImage.size() + encoded.size() > MaxFileBytes && !journalImage.empty() && !workerFailed) {
+        if (journalImage.size() + encoded.size() > MaxFileBytes && !journalImage.empty()) {
             std::uint64_t seen = compactions;
-            compactPending = compactAtOnce = true;
-            StartWorkerLocked();
-            if (workerRunning) {
+            AskLocked(Due::CompactionNow);
+            if (workerState == Worker::Running) {
                 wake.notify_one();
                 compacted.wait(lock, [&] { return compactions != seen; });
             }
         }
         if (journalImage.size() + encoded.size() <= MaxFileBytes || journalImage.empty()) written = AppendLocked(encoded);
-        if (written && !syncPending) syncPending = notify = true;
-        if ((journalImage.size() > options.compactBytes || rewriteWanted) && !compactPending)
-            compactPending = notify = true;
-        if (notify) StartWorkerLocked();
+        const Due before = due;
+        if (written) AskLocked(Due::Sync);
+        if (journalImage.size() > options.compactBytes || rewriteWanted) AskLocked(Due::Compaction);
+        notify = due != before;
     }
     if (notify) wake.notify_one();
     if (written) {
@@ -378,16 +378,17 @@ bool FilePreferenceStore::HoldFolderLocked() {
     return false;
 }
 
-void FilePreferenceStore::StartWorkerLocked() {
-    if (workerRunning) return;
-    stopping = false;
+void FilePreferenceStore::AskLocked(Due work) {
+    due = std::max(due, work);
+    if (workerState == Worker::Running || workerState == Worker::Stopping) return;
     try {
         worker = std::thread([this] { WorkerLoop(); });
-        workerRunning = true;
+        workerState = Worker::Running;
     } catch (const std::system_error& error) {
         // Saves still survive a kill without it; only the syncs wait for a later save.
-        if (!workerFailed && log) log->Error(std::string("preferences: cannot start the sync thread: ") + error.what());
-        workerFailed = true;
+        if (workerState != Worker::CannotStart && log)
+            log->Error(std::string("preferences: cannot start the sync thread: ") + error.what());
+        workerState = Worker::CannotStart;
     }
 }
 
@@ -395,38 +396,33 @@ void FilePreferenceStore::Flush() {
     Save();
     {
         std::lock_guard lock(mutex);
-        if (rewriteWanted && !diskDisabled) {
-            compactPending = true;
-            StartWorkerLocked();
-        }
-        if (!workerRunning) return;
-        stopping = true;
+        if (rewriteWanted && !diskDisabled) AskLocked(Due::CompactionNow);
+        if (workerState != Worker::Running) return;
+        workerState = Worker::Stopping;
     }
     wake.notify_all();
     worker.join();
     std::lock_guard lock(mutex);
-    workerRunning = false;
-    stopping = false;
+    workerState = Worker::Stopped;
 }
 
 void FilePreferenceStore::WorkerLoop() {
     std::unique_lock lock(mutex);
+    auto stopping = [&] { return workerState == Worker::Stopping; };
     while (true) {
-        wake.wait(lock, [&] { return stopping || syncPending || compactPending; });
+        wake.wait(lock, [&] { return stopping() || due != Due::Nothing; });
         // Saves that come while waiting share one sync, and a compaction asked for meanwhile
-        // waits with them: while playing, at most one every delay. The compaction of what a
-        // store found on opening doesn't wait: runs that all end sooner would never get to it.
-        if (syncPending && !compactAtOnce && !stopping)
-            wake.wait_for(lock, options.syncDelay, [&] { return stopping || compactAtOnce; });
-        bool doSync = syncPending;
-        bool doCompact = compactPending;
-        syncPending = compactPending = compactAtOnce = false;
+        // waits with them: while playing, at most one every delay.
+        if (due != Due::CompactionNow && !stopping())
+            wake.wait_for(lock, options.syncDelay, [&] { return stopping() || due == Due::CompactionNow; });
+        const Due work = std::exchange(due, Due::Nothing);
+        bool doCompact = work >= Due::Compaction;
         std::shared_ptr<WritableFile> file = journal;
         std::vector<std::filesystem::path> folders;
         folders.swap(foldersToSync);
         lock.unlock();
 
-        if (doSync && file) {
+        if (work >= Due::Sync && file) {
             IoResult result = file->Sync();
             if (result.Ok()) {
                 Succeeded(Op::Sync);
@@ -451,7 +447,7 @@ void FilePreferenceStore::WorkerLoop() {
 
         lock.lock();
         foldersToSync.insert(foldersToSync.end(), retry.begin(), retry.end());
-        if (stopping && !syncPending && !compactPending) break;
+        if (stopping() && due == Due::Nothing) break;
     }
 }
 
@@ -555,7 +551,7 @@ void FilePreferenceStore::CompactOnce() {
             journalImage = std::move(content);
             journalNeedsTruncate = false;
             rewriteWanted = false;
-            if (behind) syncPending = true;
+            if (behind) due = std::max(due, Due::Sync);
             replaced = true;
         }
     }

@@ -109,7 +109,6 @@ private:
     bool EnsureFolderLocked();
     bool LockFolderLocked();
     bool HoldFolderLocked();
-    void StartWorkerLocked();
     void WorkerLoop();
     void Compact();
     void CompactOnce();
@@ -142,12 +141,18 @@ private:
     std::condition_variable wake;
     std::condition_variable compacted;
     std::thread worker;
-    bool workerRunning = false;
-    bool workerFailed = false;
-    bool stopping = false;
-    bool syncPending = false;
-    bool compactPending = false;
-    bool compactAtOnce = false;  // not held back by the sync delay
+    // What the worker owes the store; each includes the work of those before it, and a request
+    // only ever raises it. The worker takes it all at once and leaves Nothing behind.
+    enum class Due {
+        Nothing,
+        Sync,           // within syncDelay of the first save since the last sync
+        Compaction,     // the journal outgrew compactBytes: with the sync, at most one per delay
+        CompactionNow,  // not held back by the delay: found on opening, journal at its size limit
+    };
+    enum class Worker { Stopped, Running, Stopping, CannotStart };
+    void AskLocked(Due work);
+    Due due = Due::Nothing;
+    Worker workerState = Worker::Stopped;
     bool diskDisabled = false;  // set before the worker exists, or on the caller's thread while it is stopped
     bool rewriteWanted = false;  // a sync failed: only fresh files can be trusted again
     std::uint64_t compactions = 0;  // attempts finished
