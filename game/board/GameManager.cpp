@@ -244,6 +244,8 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
         co_return;
     }
     State = GameState::WaitingForMoveToEnd;
+    // The merges of the move's steps save once, when it ends (or the routine is dropped).
+    engine::SaveBatch oneWrite(engine().Prefs());
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (int i = 0; i < 5; ++i) {
