@@ -146,7 +146,6 @@ void FilePreferenceStore::Load() {
             // What fits in the limit still counts; the rest is damage.
             state.parsed.problem = "it is larger than any preferences file (" + std::to_string(MaxFileBytes >> 20) +
                                    " MB); what its first part holds is used";
-            state.size = state.parsed.validEnd + 1;
         } else if (result.error == ELOOP) {
             state.parsed.problem = "it is a symbolic link, which is never followed";
         } else if (result.error == EISDIR || result.error == EINVAL) {

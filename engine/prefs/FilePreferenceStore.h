@@ -24,12 +24,14 @@
 //    target never touched), one error line is logged, and the newest good state is used and
 //    rewritten. When a file cannot be kept aside, nothing is written for the rest of the session
 //    rather than risk overwriting it. The same holds when a file cannot be read at all: a failed
-//    read says nothing about its content, which may be the newest state.
+//    read says nothing about its content, which may be the newest state. A change record lost in
+//    the middle costs only what it changed: the ones after it still apply.
 //  - One store per folder: the folder is locked for the store's life. A second store on a locked
 //    folder reads what is there and writes nothing.
 //  - Limits: a file is read up to 64 MB (good records before that point still count), a save
 //    whose whole map would be past the 16 MB a record may hold is refused and logged, and the
-//    journal is compacted before an append would take it past 64 MB.
+//    journal is compacted before an append would take it past 64 MB (the caller waits for that
+//    compaction: only maps of many megabytes get there).
 //  - After a failed fdatasync the kernel may have dropped the dirty pages and a retried sync
 //    would then succeed without them, so the whole state is rewritten to fresh files instead.
 //  - Failures are logged once per kind of operation until that operation works again; the map
