@@ -413,9 +413,9 @@ struct NoteCase {
 TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
     const NoteCase cases[] = {
         {"damaged snapshot", [](const fs::path& folder) { WriteFile(folder / Snapshot, "not a snapshot"); },
-         "Alguns dados guardados estavam danificados e foram postos de parte em: "},
+         "Os dados danificados foram postos de parte em: "},
         {"another game holds the folder", [](const fs::path&) {},
-         "Outro jogo aberto está a usar os teus dados, por isso este não guarda nada. Os dados estão em: "},
+         "Outro jogo está a usar os teus dados; nada é guardado. Pasta: "},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.what);
