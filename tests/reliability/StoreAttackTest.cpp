@@ -413,9 +413,9 @@ struct NoteCase {
 TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
     const NoteCase cases[] = {
         {"damaged snapshot", [](const fs::path& folder) { WriteFile(folder / Snapshot, "not a snapshot"); },
-         "Os dados danificados foram postos de parte em: "},
+         "Os dados danificados foram separados em: "},
         {"another game holds the folder", [](const fs::path&) {},
-         "Outro jogo está a usar os teus dados; nada é guardado. Pasta: "},
+         "Outro jogo está usando seus dados; nada é salvo. Pasta: "},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.what);
