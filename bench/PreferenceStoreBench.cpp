@@ -95,4 +95,23 @@ void BM_SaveWithoutChange(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveWithoutChange);
 
+// One changed value and a Save() with a map of range(0) more keys: the cost of a save should not
+// grow with the map.
+void BM_SaveAfterChangeInABigMap(benchmark::State& state) {
+    BenchFolder folder;
+    engine::Log log;
+    log.echoToStderr = false;
+    engine::FilePreferenceStore store(folder.path, &log);
+    FillLikeTheGame(store);
+    for (int i = 0; i < state.range(0); ++i) store.SetString("extra." + std::to_string(i), std::string(40, 'x'));
+    store.Save();
+    std::int32_t score = 0;
+    for (auto _ : state) {
+        store.SetInt("score.current", ++score);
+        store.Save();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SaveAfterChangeInABigMap)->Arg(0)->Arg(1000)->Arg(10000);
+
 }  // namespace

@@ -25,6 +25,7 @@ if(KARVO_FUZZ)
 
     karvo_fuzz_target(fuzz_language LanguageFileFuzz.cpp karvo_game)
     karvo_fuzz_target(fuzz_prefs PrefsFileFuzz.cpp karvo_engine)
+    karvo_fuzz_target(fuzz_prefs_format PrefsFormatFuzz.cpp karvo_engine)
     karvo_fuzz_target(fuzz_scene SceneFuzz.cpp karvo_game karvo_headless)
     karvo_fuzz_target(fuzz_driver DriverFuzz.cpp karvo_game karvo_headless)
     add_custom_target(fuzz DEPENDS ${KARVO_FUZZ_TARGETS})

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_language fuzz_prefs fuzz_scene fuzz_driver)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_language fuzz_prefs fuzz_prefs_format fuzz_scene fuzz_driver)
 build=${KARVO_FUZZ_BUILD:-build/fuzz}  # another folder for a second tree
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -20,13 +20,14 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{fuzz_language,fuzz_prefs,fuzz_scene,fuzz_driver}
+mkdir -p "$seeds"/{fuzz_language,fuzz_prefs,fuzz_prefs_format,fuzz_scene,fuzz_driver}
 cp assets/Resources/Languages/*.txt "$seeds/fuzz_language/"
 for f in assets/scenes/*.json assets/Resources/*.json tests/data/engine/scenes/*.json tests/data/engine/Resources/*.json; do
     cp "$f" "$seeds/fuzz_scene/$(basename "$(dirname "$f")")-$(basename "$f")"
 done
 cp tests/fuzz/seeds/driver/* "$seeds/fuzz_driver/"
 python3 tools/make_prefs_seeds.py "$seeds/fuzz_prefs"
+cp tests/data/prefs-format-1/prefs.journal "$seeds/fuzz_prefs_format/format-1-journal"
 # The scene fuzzer's words: every key the shipped scenes use.
 python3 - "$build/scene.dict" assets/scenes/*.json assets/Resources/*.json <<'PY'
 import json, sys

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,15 +61,43 @@ private:
     int fd;
 };
 
+// Opens without following a link in the last place and without waiting on a FIFO or device,
+// then refuses anything but a regular file.
+IoResult OpenRegular(const std::filesystem::path& path, int flags, int& fd) {
+    do {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {errno == ENXIO ? EINVAL : errno != 0 ? errno : EIO};
+    struct stat info {};
+    IoResult result;
+    if (::fstat(fd, &info) != 0) result = LastError();
+    else if (!S_ISREG(info.st_mode)) result = {S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) result = LastError();
+    if (!result.Ok()) {
+        ::close(fd);
+        fd = -1;
+    }
+    return result;
+}
+
 IoResult Open(const std::filesystem::path& path, int flags, std::unique_ptr<WritableFile>& file) {
     int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return LastError();
+    IoResult result = OpenRegular(path, flags | O_WRONLY | O_CREAT, fd);
+    if (!result.Ok()) return result;
     file = std::make_unique<PosixFile>(fd);
     return {};
 }
+
+class FolderLock {
+public:
+    explicit FolderLock(int descriptor) : fd(descriptor) {}
+    ~FolderLock() { ::close(fd); }  // closing drops the lock
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd;
+};
 
 class Posix : public FileSystem {
 public:
@@ -76,30 +106,53 @@ public:
     }
 
     IoResult CreateTruncated(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) override {
-        return Open(path, O_TRUNC, file);
+        // Exclusive creation: whatever had the name, a link above all, is never written through.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return LastError();
+        return Open(path, O_EXCL, file);
+    }
+
+    IoResult LockFolder(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return LastError();
+        int status;
+        do {
+            status = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (status != 0 && errno == EINTR);
+        if (status != 0) {
+            IoResult result = {errno == EWOULDBLOCK ? EWOULDBLOCK : errno};
+            ::close(fd);
+            return result;
+        }
+        held = std::make_shared<FolderLock>(fd);
+        return {};
     }
 
     IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) override {
         content.clear();
         int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return LastError();
-        IoResult result;
+        IoResult result = OpenRegular(path, O_RDONLY, fd);
+        if (!result.Ok()) return result;
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
             result = LastError();
-        } else if (!S_ISREG(info.st_mode)) {
-            result = {S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
-        } else if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-            result = {EFBIG};
         } else {
-            content.resize(static_cast<size_t>(info.st_size));
+            content.resize(static_cast<size_t>(std::min<std::uint64_t>(info.st_size, maxBytes)));
             size_t done = 0;
             // The size may change under us; read until end of file either way.
             while (true) {
-                if (done == content.size()) content.resize(content.size() + 4096);
+                if (done == content.size()) {
+                    if (done >= maxBytes) {
+                        char probe;
+                        ssize_t more = ::read(fd, &probe, 1);
+                        if (more > 0) result = {EFBIG};
+                        else if (more < 0) result = LastError();
+                        break;
+                    }
+                    content.resize(std::min<std::uint64_t>(content.size() + 4096, maxBytes));
+                }
                 ssize_t n = ::read(fd, content.data() + done, content.size() - done);
                 if (n < 0) {
                     if (errno == EINTR) continue;
@@ -108,12 +161,8 @@ public:
                 }
                 if (n == 0) break;
                 done += static_cast<size_t>(n);
-                if (done > maxBytes) {
-                    result = {EFBIG};
-                    break;
-                }
             }
-            content.resize(result.Ok() ? done : 0);
+            content.resize(result.Ok() || result.error == EFBIG ? done : 0);
         }
         ::close(fd);
         return result;

@@ -33,11 +33,14 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // No call follows a symbolic link in place of the file, or blocks on anything but a regular
+    // file: a link reports ELOOP, a directory EISDIR, any other kind of file EINVAL.
     // Opens for appending, creating the file if missing; an existing file keeps its content.
     virtual IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) = 0;
-    // Creates the file, or empties an existing one.
+    // Creates a new, empty file in place of whatever entry has that name (a link is removed).
     virtual IoResult CreateTruncated(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) = 0;
-    // A missing file reports ENOENT; a file larger than maxBytes reports EFBIG.
+    // A missing file reports ENOENT; a file larger than maxBytes reports EFBIG with content
+    // holding its first maxBytes.
     virtual IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) = 0;
     // Replaces `to` atomically when it exists.
     virtual IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -47,6 +50,12 @@ public:
     // Makes the folder's entries (creations, renames) survive a power loss.
     virtual IoResult SyncDirectory(const std::filesystem::path& path) = 0;
     virtual bool Exists(const std::filesystem::path& path) = 0;
+    // Takes an exclusive lock on the folder, held while `held` lives; EWOULDBLOCK when another
+    // holder has it. Never waits.
+    virtual IoResult LockFolder(const std::filesystem::path&, std::shared_ptr<void>& held) {
+        held = std::make_shared<int>(0);
+        return {};
+    }
     virtual IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
 };
 

@@ -12,6 +12,22 @@ namespace engine {
 
 using PrefValue = std::variant<std::int32_t, float, std::string>;
 
+// What went wrong with the player's stored data, for the game to tell the player.
+enum class StoreProblem {
+    SetAside,      // a damaged file was kept aside (in folder) and the last good state used
+    CannotRead,    // a file could not be read: nothing is saved this run
+    ReadOnly,      // the folder cannot be written
+    DiskFull,      // no space left
+    CannotWrite,   // any other failed write
+    HeldByOther,   // another running game holds the folder: nothing is saved this run
+    TooLarge,      // the data grew past what a store may hold: the last good state is kept
+};
+
+struct StoreNotice {
+    StoreProblem problem;
+    std::string folder;  // where the data lives (and any set-aside file lies)
+};
+
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -21,8 +37,11 @@ public:
     virtual void Set(std::string_view key, PrefValue value) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
-    // Makes everything set so far survive a kill of the process once this returns.
+    // Makes everything set so far survive a kill of the process once this returns; inside a
+    // SaveBatch, once the batch ends.
     virtual void Save() = 0;
+    // The first problem of the run, once; nothing after it.
+    virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
 
     // Typed reads: a key of another type reads as the default.
     std::int32_t GetInt(std::string_view key, std::int32_t def = 0) const;
@@ -31,6 +50,36 @@ public:
     void SetInt(std::string_view key, std::int32_t v) { Set(key, v); }
     void SetFloat(std::string_view key, float v) { Set(key, v); }
     void SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
+
+protected:
+    // For Save(): true when a batch is open, which then saves once at its end.
+    bool DeferredToBatch() {
+        if (batchDepth == 0) return false;
+        batchedSave = true;
+        return true;
+    }
+
+private:
+    friend class SaveBatch;
+    int batchDepth = 0;
+    bool batchedSave = false;
+};
+
+// Saves asked for while a batch is open become one save when the last open batch ends: a move's
+// merges each save, and the move should cost one write.
+class SaveBatch {
+public:
+    explicit SaveBatch(PreferenceStore& to) : store(to) { ++store.batchDepth; }
+    ~SaveBatch() {
+        if (--store.batchDepth > 0 || !store.batchedSave) return;
+        store.batchedSave = false;
+        store.Save();
+    }
+    SaveBatch(const SaveBatch&) = delete;
+    SaveBatch& operator=(const SaveBatch&) = delete;
+
+private:
+    PreferenceStore& store;
 };
 
 }  // namespace engine

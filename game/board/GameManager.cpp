@@ -133,6 +133,8 @@ void GameManager::Move(MoveDirection md) {
         StartCoroutine(MoveStepped(md));
         return;
     }
+    // Every merge saves the score and coins; the move writes them once.
+    engine::SaveBatch oneWrite(engine().Prefs());
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -258,6 +260,8 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
     }
     State = GameState::WaitingForMoveToEnd;
     moveRunning = true;
+    // The merges of the move's steps save once, when it ends (or the routine is dropped).
+    engine::SaveBatch oneWrite(engine().Prefs());
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (int i = 0; i < 5; ++i) {

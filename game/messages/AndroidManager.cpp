@@ -1,6 +1,7 @@
 #include "game/messages/AndroidManager.h"
 
 #include "engine/core/Engine.h"
+#include "game/messages/StoreNotes.h"
 #include "platform/Services.h"
 
 namespace game {
@@ -14,6 +15,8 @@ void AndroidManager::Awake() {
         }
     engine().DontDestroyOnLoad(gameObject());
 }
+
+void AndroidManager::Update() { ShowStoreNotice(engine()); }
 
 void AndroidManager::ShowToastMessage(const std::string& message) {
     platform::Services* services = platform::ServicesOf(engine());

@@ -566,7 +566,7 @@ TEST_F(DamageTest, CorruptRecordInsideTheJournal) {
     };
     build("source");
     const std::string journal = ReadFile(Journal("source"));
-    // Records are the same length here: header (8), then three of equal size.
+    // Records are the same length here: header (8), then the whole state and two changes of one key.
     const size_t recordSize = (journal.size() - 8) / 3;
 
     struct Case {
@@ -576,7 +576,8 @@ TEST_F(DamageTest, CorruptRecordInsideTheJournal) {
         bool damage;
     };
     const Case cases[] = {
-        {"first record", 8 + recordSize / 2, 3, true},
+        // The changes after it have nothing to change.
+        {"first record, the whole state", 8 + recordSize / 2, 0, true},
         {"middle record", 8 + recordSize + recordSize / 2, 3, true},
         {"header", 1, 3, true},
         {"last record, same as a torn tail", 8 + 2 * recordSize + recordSize / 2, 2, false},
@@ -614,7 +615,8 @@ TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
         }
     }
     std::string journal = ReadFile(Journal("source"));
-    WriteFile(Journal(), Flip(journal, 8 + 12));  // first record's generation
+    const size_t recordSize = (journal.size() - 8) / 3;
+    WriteFile(Journal(), Flip(journal, 8 + recordSize + 12));  // the second record's generation
     quick.failCreate = EIO;                        // the worker cannot rebuild anything
     auto store = Open("store", &quick);
     store->Flush();

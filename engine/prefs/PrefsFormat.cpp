@@ -1,0 +1,364 @@
+#include "engine/prefs/PrefsFormat.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace engine::prefsfile {
+
+namespace {
+
+constexpr std::string_view StateMagic = "KVPR";
+constexpr std::string_view ChangesMagic = "KVPD";
+
+constexpr std::uint8_t TypeDeleted = 0;
+constexpr std::uint8_t TypeInt = 1;
+constexpr std::uint8_t TypeFloat = 2;
+constexpr std::uint8_t TypeString = 3;
+
+// Slicing by 8 over plain arrays: the checksum should stay cheap in unoptimised builds too.
+struct CrcTableSet {
+    std::uint32_t t[8][256];
+};
+
+constexpr CrcTableSet CrcTables = [] {
+    CrcTableSet tables {};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables.t[0][i] = c;
+    }
+    for (size_t k = 1; k < 8; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFF];
+    return tables;
+}();
+
+char* PutU32(char* at, std::uint32_t v) {
+    at[0] = static_cast<char>(v);
+    at[1] = static_cast<char>(v >> 8);
+    at[2] = static_cast<char>(v >> 16);
+    at[3] = static_cast<char>(v >> 24);
+    return at + 4;
+}
+
+char* PutBytes(char* at, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+std::uint32_t GetU32(std::string_view bytes, size_t at) {
+    auto b = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+char* PutEntry(char* at, std::string_view key, const PrefValue* value) {
+    const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+    *at++ = static_cast<char>(!value ? TypeDeleted
+                              : text ? TypeString
+                              : std::holds_alternative<float>(*value) ? TypeFloat
+                                                                      : TypeInt);
+    at = PutU32(at, static_cast<std::uint32_t>(key.size()));
+    at = PutBytes(at, key);
+    if (!value) return at;
+    if (text) {
+        at = PutU32(at, static_cast<std::uint32_t>(text->size()));
+        return PutBytes(at, *text);
+    }
+    if (const auto* f = std::get_if<float>(value)) return PutU32(at, std::bit_cast<std::uint32_t>(*f));
+    return PutU32(at, static_cast<std::uint32_t>(std::get<std::int32_t>(*value)));
+}
+
+// Sized first and filled through a pointer; fill(at) writes the entries.
+template <typename Fill>
+void EncodeRecord(std::string& out, std::string_view magic, std::uint64_t generation, size_t count, size_t entryBytes,
+                  Fill fill) {
+    const size_t size = RecordHeaderSize + StatePayloadBytes(entryBytes);
+    const size_t start = out.size();
+    out.resize(start + size);
+    char* record = out.data() + start;
+    char* at = PutBytes(record, magic);
+    at = PutU32(at, static_cast<std::uint32_t>(size - RecordHeaderSize));
+    at += 4;  // checksum, once the payload is there
+    at = PutU32(at, static_cast<std::uint32_t>(generation));
+    at = PutU32(at, static_cast<std::uint32_t>(generation >> 32));
+    at = PutU32(at, static_cast<std::uint32_t>(count));
+    fill(at);
+    std::string_view bytes(record, size);
+    PutU32(record + 8, Crc32(bytes.substr(RecordHeaderSize), Crc32(bytes.substr(4, 4))));
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view data) : bytes(data) {}
+
+    bool Take(size_t n, std::string_view& out) {
+        if (!ok || bytes.size() - at < n) return ok = false;
+        out = bytes.substr(at, n);
+        at += n;
+        return true;
+    }
+    std::uint32_t U32() {
+        std::string_view b;
+        return Take(4, b) ? GetU32(b, 0) : 0;
+    }
+    std::uint8_t U8() {
+        std::string_view b;
+        return Take(1, b) ? static_cast<std::uint8_t>(b[0]) : 0;
+    }
+    bool AtEnd() const { return at == bytes.size(); }
+
+    bool ok = true;
+
+private:
+    std::string_view bytes;
+    size_t at = 0;
+};
+
+enum class Kind { State, Changes };
+
+struct Record {
+    Kind kind = Kind::State;
+    std::uint64_t generation = 0;
+    std::vector<std::pair<std::string, std::optional<PrefValue>>> entries;  // in key order
+    size_t end = 0;
+};
+
+// Bad: incomplete or checksum mismatch, what a torn write leaves. Unreadable: the checksum
+// holds but the content does not parse, which only a bug or a newer writer produces.
+enum class RecordStatus { Ok, Bad, Unreadable };
+
+// Checks the frame of the record at `at`; the checksum's bytes are taken from budget, and a
+// record that would take more than is left counts as bad.
+RecordStatus CheckFrame(std::string_view bytes, size_t at, std::uint64_t& budget, Kind& kind, size_t& length) {
+    if (bytes.size() - at < RecordHeaderSize) return RecordStatus::Bad;
+    std::string_view magic = bytes.substr(at, 4);
+    if (magic == StateMagic) kind = Kind::State;
+    else if (magic == ChangesMagic) kind = Kind::Changes;
+    else return RecordStatus::Bad;
+    length = GetU32(bytes, at + 4);
+    if (length > MaxPayloadBytes || length > bytes.size() - at - RecordHeaderSize) return RecordStatus::Bad;
+    if (length > budget) {
+        budget = 0;
+        return RecordStatus::Bad;
+    }
+    budget -= length;
+    std::string_view payload = bytes.substr(at + RecordHeaderSize, length);
+    if (Crc32(payload, Crc32(bytes.substr(at + 4, 4))) != GetU32(bytes, at + 8)) return RecordStatus::Bad;
+    return RecordStatus::Ok;
+}
+
+RecordStatus DecodeRecord(std::string_view bytes, size_t at, std::uint64_t& budget, Record& record) {
+    size_t length = 0;
+    Kind kind = Kind::State;
+    if (RecordStatus status = CheckFrame(bytes, at, budget, kind, length); status != RecordStatus::Ok) return status;
+    record = {};
+    record.kind = kind;
+    record.end = at + RecordHeaderSize + length;
+    Reader reader(bytes.substr(at + RecordHeaderSize, length));
+    std::string_view part;
+    reader.Take(8, part);
+    if (reader.ok) record.generation = GetU32(part, 0) | static_cast<std::uint64_t>(GetU32(part, 4)) << 32;
+    std::uint32_t count = reader.U32();
+    for (std::uint32_t i = 0; i < count && reader.ok; ++i) {
+        std::uint8_t type = reader.U8();
+        std::string_view key;
+        reader.Take(reader.U32(), key);
+        std::optional<PrefValue> value;
+        if (type == TypeInt) {
+            value = static_cast<std::int32_t>(reader.U32());
+        } else if (type == TypeFloat) {
+            value = std::bit_cast<float>(reader.U32());
+        } else if (type == TypeString) {
+            std::string_view text;
+            reader.Take(reader.U32(), text);
+            value = std::string(text);
+        } else if (type != TypeDeleted || kind != Kind::Changes) {
+            return RecordStatus::Unreadable;
+        }
+        if (!reader.ok) break;
+        // Keys are written in order, so anything else means the record was not written by us.
+        if (!record.entries.empty() && !(record.entries.back().first < key)) return RecordStatus::Unreadable;
+        record.entries.emplace_back(std::string(key), std::move(value));
+    }
+    if (!reader.ok || !reader.AtEnd()) return RecordStatus::Unreadable;
+    return RecordStatus::Ok;
+}
+
+bool AllZero(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
+}
+
+// The first position at or after `from` where a record with a valid checksum starts, or npos.
+// Candidates' checksums come out of budget: a file of fake headers each claiming a huge record
+// must not cost a checksum of that size per header.
+size_t NextRecord(std::string_view bytes, size_t from, std::uint64_t& budget) {
+    for (size_t at = from; budget > 0 && at < bytes.size(); ++at) {
+        size_t a = bytes.find(StateMagic, at);
+        size_t b = bytes.find(ChangesMagic, at);
+        at = std::min(a, b);
+        if (at == std::string_view::npos) break;
+        size_t length = 0;
+        Kind kind = Kind::State;
+        if (CheckFrame(bytes, at, budget, kind, length) == RecordStatus::Ok) return at;
+    }
+    return std::string_view::npos;
+}
+
+std::string VersionProblem(std::string_view bytes) {
+    return "it has format version " + std::to_string(GetU32(bytes, 4)) + " but this build reads version " +
+           std::to_string(FormatVersion);
+}
+
+void TakeState(ParsedFile& file, Record& record) {
+    file.values.clear();
+    for (auto& [key, value] : record.entries) file.values.emplace_hint(file.values.end(), std::move(key), std::move(*value));
+    file.generation = record.generation;
+    file.haveState = true;
+}
+
+void Apply(ParsedFile& file, Record& record) {
+    for (auto& [key, value] : record.entries) {
+        if (value) file.values.insert_or_assign(std::move(key), std::move(*value));
+        else if (auto it = file.values.find(key); it != file.values.end()) file.values.erase(it);
+    }
+    file.generation = record.generation;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+    const auto& t = CrcTables.t;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    crc = ~crc;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint32_t one = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        std::uint32_t two = p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
+        crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+              t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    }
+    for (; n > 0; ++p, --n) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::string Header(std::string_view magic) {
+    std::string header(HeaderSize, '\0');
+    PutU32(PutBytes(header.data(), magic), FormatVersion);
+    return header;
+}
+
+size_t EntryBytes(std::string_view key, const PrefValue* value) {
+    size_t size = 1 + 4 + key.size();
+    if (!value) return size;
+    size += 4;
+    if (const auto* s = std::get_if<std::string>(value)) size += s->size();
+    return size;
+}
+
+void EncodeState(std::string& out, std::uint64_t generation, const ValueMap& values) {
+    size_t entryBytes = 0;
+    for (const auto& [key, value] : values) entryBytes += EntryBytes(key, &value);
+    EncodeRecord(out, StateMagic, generation, values.size(), entryBytes, [&](char* at) {
+        for (const auto& [key, value] : values) at = PutEntry(at, key, &value);
+    });
+}
+
+void EncodeChanges(std::string& out, std::uint64_t generation, std::span<const Change> changes) {
+    size_t entryBytes = 0;
+    for (const Change& change : changes) entryBytes += EntryBytes(change.key, change.value);
+    EncodeRecord(out, ChangesMagic, generation, changes.size(), entryBytes, [&](char* at) {
+        for (const Change& change : changes) at = PutEntry(at, change.key, change.value);
+    });
+}
+
+ParsedFile ParseJournal(std::string_view bytes) {
+    ParsedFile file;
+    // Every good record is checksummed once; searching past damage may cost as much again, twice.
+    std::uint64_t budget = 2 * static_cast<std::uint64_t>(bytes.size()) + (1u << 20);
+    const std::string header = Header(JournalMagic);
+    size_t at = HeaderSize;
+    if (bytes.size() < HeaderSize || bytes.substr(0, 4) != JournalMagic) {
+        // A power cut can leave the first write missing, cut short or as zeros.
+        if (AllZero(bytes) || (bytes.size() < HeaderSize && header.starts_with(bytes))) return file;
+        file.problem = "it does not start like a preferences journal";
+        // Records carry their own magic and checksum, so they can still be found.
+        at = NextRecord(bytes, 0, budget);
+        if (at == std::string_view::npos) return file;
+    } else if (GetU32(bytes, 4) != FormatVersion) {
+        file.problem = VersionProblem(bytes);
+        return file;
+    }
+    file.validEnd = at;
+    // Changes count on top of a state they are newer than. One lost before them (damage, or a write
+    // a power cut never finished) costs only what it changed itself: each key still ends at its
+    // newest value that could be read.
+    bool afterGap = false;
+    while (at < bytes.size()) {
+        Record record;
+        RecordStatus status = DecodeRecord(bytes, at, budget, record);
+        if (status == RecordStatus::Ok) {
+            if (record.kind == Kind::State) {
+                if (!file.haveState || record.generation > file.generation) TakeState(file, record);
+                file.validEnd = record.end;
+            } else if (file.haveState && record.generation > file.generation) {
+                if (record.generation != file.generation + 1 && !afterGap && file.problem.empty())
+                    file.problem = "the record at byte " + std::to_string(at) + " does not follow the one before it";
+                Apply(file, record);
+                file.validEnd = record.end;
+            } else if (!afterGap && file.problem.empty()) {
+                file.problem = "the record at byte " + std::to_string(at) + " changes a state that is not there before it";
+            }
+            afterGap = false;
+            at = record.end;
+            continue;
+        }
+        if (status == RecordStatus::Unreadable) {
+            if (file.problem.empty())
+                file.problem = "the record at byte " + std::to_string(at) + " has a valid checksum but cannot be read";
+            at = record.end;
+            continue;
+        }
+        // A bad record with nothing good after it is a torn tail. Zeros before a good record are
+        // pages a power cut never wrote, not damage.
+        size_t next = NextRecord(bytes, at + 1, budget);
+        if (next == std::string_view::npos) {
+            if (budget == 0 && file.problem.empty())
+                file.problem = "it holds too many broken records to search from byte " + std::to_string(at) + " on";
+            break;
+        }
+        if (file.problem.empty() && !AllZero(bytes.substr(at, next - at)))
+            file.problem = "the record at byte " + std::to_string(at) + " is corrupt";
+        afterGap = true;
+        at = next;
+    }
+    return file;
+}
+
+ParsedFile ParseSnapshot(std::string_view bytes) {
+    ParsedFile file;
+    if (bytes.size() < HeaderSize || bytes.substr(0, 4) != SnapshotMagic) {
+        file.problem = bytes.empty() ? "it is empty" : "it does not start like a preferences snapshot";
+        return file;
+    }
+    if (GetU32(bytes, 4) != FormatVersion) {
+        file.problem = VersionProblem(bytes);
+        return file;
+    }
+    std::uint64_t budget = bytes.size();
+    Record record;
+    RecordStatus status = DecodeRecord(bytes, HeaderSize, budget, record);
+    if (status == RecordStatus::Bad)
+        file.problem = "its checksum does not match or it is cut short";
+    else if (status == RecordStatus::Unreadable || record.kind != Kind::State)
+        file.problem = "its checksum holds but its content cannot be read";
+    else if (record.end != bytes.size())
+        file.problem = "it has " + std::to_string(bytes.size() - record.end) + " unexpected bytes at the end";
+    else
+        TakeState(file, record);
+    return file;
+}
+
+}  // namespace engine::prefsfile

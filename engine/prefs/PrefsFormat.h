@@ -1,0 +1,68 @@
+#pragma once
+// The bytes of the preference store's files, apart from any policy of when they are written.
+//
+// All integers little-endian.
+//   header  (8 bytes): magic "KVPJ" (journal) or "KVPS" (snapshot), u32 format version = 1
+//   record:  u32 magic, u32 payload length, u32 CRC-32 (IEEE) of the length field and payload.
+//     "KVPR", a whole state: payload = u64 generation, u32 entry count, entries in key order:
+//            u8 type (1 int32, 2 float, 3 string), u32 key length, key bytes (UTF-8), then
+//            i32 | IEEE-754 f32 bits as u32 | u32 length + string bytes (UTF-8)
+//     "KVPD", the changes to the state one generation older: the same payload, where an entry
+//            of type 0 (no value) deletes its key. Only a journal holds these.
+// A journal is a header, then records; a snapshot is a header and exactly one whole state.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/prefs/PreferenceStore.h"
+
+namespace engine::prefsfile {
+
+using ValueMap = std::map<std::string, PrefValue, std::less<>>;
+
+constexpr std::string_view JournalMagic = "KVPJ";
+constexpr std::string_view SnapshotMagic = "KVPS";
+constexpr std::uint32_t FormatVersion = 1;
+constexpr size_t HeaderSize = 8;
+constexpr size_t RecordHeaderSize = 12;
+// The largest payload a reader takes; a writer never writes a larger one.
+constexpr std::uint32_t MaxPayloadBytes = 16u << 20;
+// What a reader reads of one file; good records in the first this many bytes still count.
+constexpr std::uint64_t MaxFileBytes = 64u << 20;
+
+// CRC-32 as in zlib and PNG; pass the previous result to continue over more bytes.
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
+
+std::string Header(std::string_view magic);
+
+// What one entry adds to a payload; value null for a deleted key.
+size_t EntryBytes(std::string_view key, const PrefValue* value);
+// A whole-state record's payload for a map whose entries add up to entryBytes.
+inline size_t StatePayloadBytes(size_t entryBytes) { return 8 + 4 + entryBytes; }
+
+// Appends a whole-state record.
+void EncodeState(std::string& out, std::uint64_t generation, const ValueMap& values);
+
+struct Change {
+    std::string_view key;
+    const PrefValue* value;  // null: the key was deleted
+};
+// Appends a change record; changes in strictly increasing key order.
+void EncodeChanges(std::string& out, std::uint64_t generation, std::span<const Change> changes);
+
+struct ParsedFile {
+    bool haveState = false;
+    std::uint64_t generation = 0;
+    ValueMap values;
+    std::string problem;  // set when the file is damaged; the state is then the newest one before it
+    size_t validEnd = 0;  // journal: end of the last record that is part of the state
+};
+
+// Both cost time in proportion to the size of bytes, whatever they hold.
+ParsedFile ParseJournal(std::string_view bytes);
+ParsedFile ParseSnapshot(std::string_view bytes);
+
+}  // namespace engine::prefsfile
