@@ -1,5 +1,12 @@
 // The language choosers: the stored choice shown at start, a choice stored and the scene loaded
 // again, and the texts in the new language afterwards.
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/Dropdown.h"
 #include "game/board/GameManager.h"
 #include "game/text/LangDropDown.h"
@@ -125,7 +132,21 @@ TEST_F(ChooserFixture, AnOptionWithoutACodeChangesNothing) {
     EXPECT_FALSE(engine->SceneLoadPending());
 }
 
-TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFile) {
+// Each language file's first line names the language in itself: "# Karvo 2048: Polski (pl). ...".
+std::string OwnNameOf(const std::string& code) {
+    std::ifstream in(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages" / (code + ".txt"));
+    std::string line;
+    std::getline(in, line);
+    const std::string head = "# Karvo 2048: ", tail = " (" + code + ").";
+    if (!line.starts_with(head) || line.find(tail) == std::string::npos) return "(no name line in " + code + ".txt)";
+    return line.substr(head.size(), line.find(tail) - head.size());
+}
+
+TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFileByItsOwnName) {
+    std::set<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages"))
+        files.insert(entry.path().stem().string());
+    EXPECT_GE(files.size(), 30u);
     StartWithServices("MainMenu");
     OpenSettings();
     for (const char* path : {Standard, Rich}) {
@@ -133,16 +154,39 @@ TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFile) {
         const auto& langs = object->GetComponent<game::LangDropDown>()
                                 ? object->GetComponent<game::LangDropDown>()->myLangs
                                 : object->GetComponent<game::StyledLangDropDown>()->myLangs;
-        EXPECT_EQ(langs, Codes) << path;
-        EXPECT_EQ(DropdownAt(path)->options.size(), Codes.size()) << path;
-        for (auto& code : langs)
-            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages" /
-                                                (code + ".txt")))
-                << code;
+        // The first eight keep their places: a stored index must still mean the same language.
+        ASSERT_GE(langs.size(), Codes.size()) << path;
+        EXPECT_TRUE(std::equal(Codes.begin(), Codes.end(), langs.begin())) << path;
+        EXPECT_EQ(std::set<std::string>(langs.begin(), langs.end()), files) << path;
+        EXPECT_EQ(langs.size(), files.size()) << path << " offers a language twice";
+        const auto& options = DropdownAt(path)->options;
+        ASSERT_EQ(options.size(), langs.size()) << path;
+        for (size_t i = 0; i < langs.size(); ++i) {
+            const std::string name = OwnNameOf(langs[i]);
+            if (path == Standard) EXPECT_EQ(options[i], name) << langs[i];
+            else EXPECT_TRUE(options[i].starts_with("<b>" + name + "</b>")) << langs[i] << ": " << options[i];
+        }
     }
-    EXPECT_EQ(DropdownAt(Standard)->options,
-              (std::vector<std::string>{"English", "Español", "Français", "Deutsch", "Italiano", "Português", "Русский",
-                                        "Türkçe"}));
+    // The game screen's chooser, in its settings panel, offers the same list.
+    std::ifstream in(std::filesystem::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json");
+    const auto scene = nlohmann::json::parse(in);
+    int choosers = 0;
+    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& object) {
+        std::vector<std::string> options, langs;
+        for (auto& c : object.value("components", nlohmann::json::array())) {
+            if (c.value("type", "") == "Dropdown") options = c["options"].get<std::vector<std::string>>();
+            if (c.value("type", "") == "LangDropDown") langs = c["myLangs"].get<std::vector<std::string>>();
+        }
+        if (!langs.empty()) {
+            ++choosers;
+            EXPECT_EQ(std::set<std::string>(langs.begin(), langs.end()), files);
+            ASSERT_EQ(options.size(), langs.size());
+            for (size_t i = 0; i < langs.size(); ++i) EXPECT_EQ(options[i], OwnNameOf(langs[i]));
+        }
+        for (auto& child : object.value("children", nlohmann::json::array())) visit(child);
+    };
+    for (auto& o : scene["objects"]) visit(o);
+    EXPECT_EQ(choosers, 1);
 }
 
 TEST(LanguageChooserCheck, NamesAMissingDropdownAndUnmatchedCodes) {
