@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev)
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfribidi-dev
+          fonts-dejavu-core fonts-dejavu-extra fonts-noto-core fonts-noto-cjk python3-fonttools)
 
 # What the fuzzing, end-to-end and benchmark modes need on top.
 fuzz_packages=(clang libclang-rt-14-dev python3)

@@ -49,6 +49,7 @@ private:
         int padX = 0;               // transparent margin either side, for oblique overhangs
         TextBlock block;
         float fontSize = 0;
+        HAlign align = HAlign::Left;  // the text's, mirrored for a right-to-left paragraph
         std::uint64_t lastFrame = 0;
     };
     static std::string Key(const DrawText& text);
