@@ -589,13 +589,42 @@ void Engine::DispatchTouch(const Touch& touch) {
             if (auto* d = dynamic_cast<Dropdown*>(&c); d && d->expanded) openList = d;
         });
         if (openList) {
-            int option = DropdownOptionAt(*openList, openList->gameObject().worldRect, p);
-            openList->expanded = false;
-            if (option >= 0) openList->SetValue(option);
             presses.push_back({touch.fingerId, nullptr});
+            if (DropdownListRect(*openList, openList->gameObject().worldRect).Contains(p)) {
+                listDrag = ListDrag{touch.fingerId, p, openList->firstShown, false};
+                return;
+            }
+            openList->expanded = false;
             return;
         }
         presses.push_back({touch.fingerId, HitTest(p)});
+        return;
+    }
+    if (listDrag && listDrag->fingerId == touch.fingerId) {
+        Dropdown* openList = nullptr;
+        VisitActive([&](Component& c) {
+            if (auto* d = dynamic_cast<Dropdown*>(&c); d && d->expanded) openList = d;
+        });
+        const ListDrag drag = *listDrag;
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) listDrag.reset();
+        if (!openList) return;
+        const Rect& control = openList->gameObject().worldRect;
+        const float rowHeight = std::max(control.height, 1.0f);
+        const float dy = p.y - drag.start.y;
+        const bool moved = drag.moved || std::abs(dy) > rowHeight / 3;
+        if (listDrag) listDrag->moved = moved;
+        // Rows follow the finger: up shows the later rows of a list below the control.
+        const int rows = static_cast<int>(std::lround(dy / rowHeight));
+        const bool below = PlaceDropdownList(*openList, control).below;
+        openList->firstShown = ClampFirstShown(*openList, control, drag.startFirst + (below ? rows : -rows));
+        if (touch.phase == TouchPhase::Ended && !moved) {
+            openList->firstShown = drag.startFirst;
+            const int option = DropdownOptionAt(*openList, control, drag.start);
+            openList->expanded = false;
+            if (option >= 0) openList->SetValue(option);
+        }
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
+            std::erase_if(presses, [&](const PressState& s) { return s.fingerId == touch.fingerId; });
         return;
     }
     if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) return;

@@ -243,6 +243,14 @@ private:
         Component* control;
     };
     std::vector<PressState> presses;
+    // A finger on an open drop-down list: a tap picks an option, a drag scrolls the list.
+    struct ListDrag {
+        int fingerId;
+        Vec2 start;
+        int startFirst;
+        bool moved;
+    };
+    std::optional<ListDrag> listDrag;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data
     // type asked for.

@@ -31,6 +31,9 @@ public:
     size_t ListenerCount() const { return listeners.size(); }
 
     bool expanded = false;
+    // The first option the open list shows, when it is longer than the screen.
+    int firstShown = 0;
+    // Opens the list, scrolled to show the selected option, or closes it.
     bool Press();
 
     void Awake() override;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/DropdownList.h"
 #include "game/board/GameManager.h"
 #include "game/text/LangDropDown.h"
 #include "game/text/StyledLangDropDown.h"
@@ -187,6 +188,58 @@ TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFileByItsOwnName) {
     };
     for (auto& o : scene["objects"]) visit(o);
     EXPECT_EQ(choosers, 1);
+}
+
+TEST_F(ChooserFixture, TheLongListScrollsByDraggingAndATapPicksTheRowUnderTheFinger) {
+    StartWithServices("MainMenu");
+    OpenSettings();
+    auto* drop = DropdownAt(Standard);
+    const engine::Rect control = engine->WorldRect(drop->gameObject());
+    // Reference units to screen pixels, as the player's finger sees them.
+    const float s = engine->ReferenceScale();
+    const engine::Vec2 origin = engine->ScreenToReference({0, 0});
+    auto screen = [&](engine::Vec2 ref) { return engine::Vec2{(ref.x - origin.x) * s, (ref.y - origin.y) * s}; };
+    auto touch = [&](engine::TouchPhase phase, engine::Vec2 ref) {
+        engine->QueueTouch({0, phase, screen(ref)});
+        Frames(1);
+    };
+    ASSERT_TRUE(Drive(std::string("click ") + Standard)["ok"]);
+    ASSERT_TRUE(drop->expanded);
+    const auto place = engine::PlaceDropdownList(*drop, control);
+    ASSERT_LT(place.rows, static_cast<int>(drop->options.size())) << "30 languages don't fit one screen";
+    ASSERT_GE(place.rows, 4);
+    // Every shown row is on the screen; the rest have no area.
+    int shown = 0;
+    for (int i = 0; i < static_cast<int>(drop->options.size()); ++i) {
+        const engine::Rect row = engine::DropdownOptionRect(*drop, control, i);
+        if (row.width <= 0) continue;
+        ++shown;
+        EXPECT_GE(row.y, 0) << i;
+        EXPECT_LE(row.y + row.height, engine::Engine::ReferenceHeight) << i;
+    }
+    EXPECT_EQ(shown, place.rows);
+    EXPECT_EQ(drop->firstShown, 0);
+    // Drag the list by the whole of its length: it stops at its last row.
+    const engine::Rect area = engine::DropdownListRect(*drop, control);
+    const engine::Vec2 middle = area.Center();
+    const float toEnd = (place.below ? 1.0f : -1.0f) * control.height * static_cast<float>(drop->options.size());
+    touch(engine::TouchPhase::Began, middle);
+    touch(engine::TouchPhase::Moved, {middle.x, middle.y + toEnd / 2});
+    touch(engine::TouchPhase::Moved, {middle.x, middle.y + toEnd});
+    touch(engine::TouchPhase::Ended, {middle.x, middle.y + toEnd});
+    EXPECT_TRUE(drop->expanded) << "a drag picks nothing";
+    EXPECT_EQ(drop->firstShown, static_cast<int>(drop->options.size()) - place.rows);
+    EXPECT_FALSE(prefs.HasKey("_language"));
+    // The last language is now on screen: a tap on it picks it.
+    const int last = static_cast<int>(drop->options.size()) - 1;
+    const engine::Rect row = engine::DropdownOptionRect(*drop, control, last);
+    ASSERT_GT(row.width, 0);
+    touch(engine::TouchPhase::Began, row.Center());
+    touch(engine::TouchPhase::Ended, row.Center());
+    EXPECT_EQ(StoredString("_language"), "ko");
+    Frames(2);
+    OpenSettings();
+    EXPECT_EQ(Text(std::string(Standard) + "/Caption"), "한국어");
 }
 
 TEST(LanguageChooserCheck, NamesAMissingDropdownAndUnmatchedCodes) {
