@@ -136,6 +136,7 @@ void SdlTextCache::Draw(const DrawText& t) {
     Entry& entry = it->second;
     entry.lastFrame = frame;
     lastBlock = entry.block;
+    lastAlign = entry.align;
     if (!entry.texture) return;
     if (entry.block.fits) {
         Place(t, entry, 1);

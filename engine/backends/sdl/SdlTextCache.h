@@ -41,6 +41,8 @@ public:
     std::vector<PixelRect> TakeScaledPlaces();
     // The block the last Draw laid out, in pixels relative to the texture (for tests).
     const TextBlock& LastBlock() const { return lastBlock; }
+    // How the last Draw aligned its lines: the text's alignment, mirrored for right-to-left text.
+    HAlign LastAlign() const { return lastAlign; }
 
 private:
     struct Entry {
@@ -70,6 +72,7 @@ private:
     std::vector<PixelRect> scaledPlaces;
     int maxTextureWidth = 8192, maxTextureHeight = 8192;
     TextBlock lastBlock;
+    HAlign lastAlign = HAlign::Left;
 };
 
 }  // namespace engine
