@@ -46,7 +46,10 @@ SCRIPT_FACES = [
 
 # Joiners and the marks between letters belong to whichever face shapes the run.
 SHARED = set(range(0x20, 0x41)) | set(range(0x5B, 0x61)) | set(range(0x7B, 0x7F)) | {0xA0, 0x200C, 0x200D, 0x25CC}
-BASE = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {0x2026, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D}
+# The label faces always keep ASCII, Latin-1, the layout's ellipsis, common quotes and dashes, and the
+# direction marks the engine puts before drop-down rows.
+BASE = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {0x2026, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
+                                                           0x200E, 0x200F}
 
 
 def used_characters():

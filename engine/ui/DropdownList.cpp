@@ -54,7 +54,8 @@ void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std
         list.commands.push_back(DrawRect{r, selected ? Color{0.87f, 0.93f, 1, 1} : Color{1, 1, 1, 1}, 0});
         DrawText t;
         t.rect = {r.x + 24 * scale, r.y, r.width - 48 * scale, r.height};
-        t.text = dropdown.options[static_cast<size_t>(i)];
+        // A left-to-right mark first: the rows line up on the left whatever script names them.
+        t.text = "\xE2\x80\x8E" + dropdown.options[static_cast<size_t>(i)];
         t.fontSize = r.height * 0.45f;
         t.color = {0.15f, 0.15f, 0.15f, 1};
         t.hAlign = HAlign::Left;

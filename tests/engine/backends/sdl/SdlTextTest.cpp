@@ -119,6 +119,8 @@ TEST(SdlTextCache, RightToLeftParagraphsMirrorTheirAlignment) {
         {"المربع 1024", HAlign::Left, HAlign::Right}, {"משחק חדש", HAlign::Right, HAlign::Left},
         {"العب", HAlign::Center, HAlign::Center},     {"New game", HAlign::Left, HAlign::Left},
         {"2048 العب", HAlign::Left, HAlign::Right},   {"Karvo 2048 العب", HAlign::Left, HAlign::Left},
+        // A drop-down row starts with a left-to-right mark, so the list lines up on one side.
+        {"\xE2\x80\x8E" "العربية", HAlign::Left, HAlign::Left},
     };
     for (auto& c : cases) {
         DrawText text;

@@ -100,7 +100,7 @@ TEST_F(ShippedFonts, EachScriptIsDrawnByAFaceOfItsOwn) {
         {"Merge tiles: 1024!", 1, false},   {"Соединяйте плитки", 1, false}, {"Ένωσε ίδια πλακίδια", 1, false},
         {"ادمج المربعات 1024", 1, true},    {"מזגו אריחים", 1, true},        {"हिन्दी भाषा", 1, true},
         {"เลื่อน รวม", 1, true},            {"新しいゲーム", 1, true},       {"새 게임", 1, true},
-        {"Karvo 2048 をプレイ", 2, true},
+        {"Karvo 2048 をプレイ", 2, true},   {"\xE2\x80\x8E" "日本語", 2, true},
     };
     for (auto& c : cases) {
         auto pieces = fonts.Pieces(FontFace::Regular, c.text);
