@@ -2,6 +2,7 @@
 """Cuts the shipped fonts down to the characters the game can show.
 
     tools/cut_fonts.py            writes assets/fonts/ from the system's Debian font packages
+                                  (tools/setup.sh fonts installs them first)
     tools/cut_fonts.py --check    exit status 1 when a text uses a character no cut face has
 
 The characters come from every language file and every string of the scenes, plus a base set

@@ -6,17 +6,19 @@
 #   tools/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang and run each (30 s default)
 #   tools/setup.sh e2e    play the game in a real window under Xvfb, with screenshots (after test)
 #   tools/setup.sh bench  build Release and print the table of speed and size figures
+#   tools/setup.sh fonts  cut assets/fonts/ again from Debian's font packages (after changing a text)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfribidi-dev
-          fonts-dejavu-core fonts-dejavu-extra fonts-noto-core fonts-noto-cjk python3-fonttools)
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfribidi-dev)
 
 # What the fuzzing, end-to-end and benchmark modes need on top.
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace python3)
+# The source faces and the subsetter that cut the committed fonts (only to cut them again).
+font_packages=(fonts-dejavu-core fonts-dejavu-extra fonts-noto-core fonts-noto-cjk python3-fonttools)
 
 install_missing() {
     local missing=()
@@ -61,5 +63,9 @@ case "$mode" in
         install_missing "${bench_packages[@]}"
         exec bench/run "$@"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench" >&2; exit 2 ;;
+    fonts)
+        install_missing "${font_packages[@]}"
+        exec tools/cut_fonts.py "$@"
+        ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|fonts" >&2; exit 2 ;;
 esac
