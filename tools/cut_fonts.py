@@ -96,7 +96,8 @@ def cut(source, index, wanted, target):
     cmap = font.getBestCmap()
     keep = sorted(c for c in wanted if c in cmap)
     options = subset.Options()
-    options.layout_features = ["*"]  # every shaping feature: Arabic joining, Indic conjuncts, marks
+    # fontTools' default feature list holds every feature HarfBuzz applies by itself (Arabic joining,
+    # Indic conjuncts, marks, kerning, CJK forms) and none of the optional stylistic sets.
     options.hinting = False  # drawn with light hinting, which FreeType does by itself
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]  # copyright, names, licence
     options.notdef_outline = True
