@@ -9,12 +9,13 @@
 #   tools/setup.sh package   build the Debian package and check it with lintian
 #   tools/setup.sh web-build   build the game for the browser: the site in build/web/
 #   tools/setup.sh web    build the site and serve it at http://127.0.0.1:8048/
+#   tools/setup.sh fonts  cut assets/fonts/ again from Debian's font packages (after changing a text)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # default-jdk-headless: javac and a JVM for the tests of the Android services over JNI.
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfribidi-dev
           python3 librsvg2-bin default-jdk-headless)
 
 # What the tests, fuzzing, end-to-end, benchmark and packaging modes need on top.
@@ -28,6 +29,8 @@ bench_packages=(xvfb strace xdotool python3)
 web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli)
 # A node.js that brings its own npm conflicts with Debian's npm package: that one only when npm is missing.
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+# The source faces and the subsetter that cut the committed fonts (only to cut them again).
+font_packages=(fonts-dejavu-core fonts-dejavu-extra fonts-noto-core fonts-noto-cjk python3-fonttools)
 
 install_missing() {
     local missing=()
@@ -90,5 +93,9 @@ case "$mode" in
         install_missing "${bench_packages[@]}"
         exec bench/run "$@"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package|web-build|web" >&2; exit 2 ;;
+    fonts)
+        install_missing "${font_packages[@]}"
+        exec tools/cut_fonts.py "$@"
+        ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package|web-build|web|fonts" >&2; exit 2 ;;
 esac

@@ -263,6 +263,9 @@ private:
         Component* control;
     };
     std::vector<PressState> presses;
+    // The finger that began on an element taking the next touch (an open list) keeps going to it
+    // until it lifts: a drag can scroll the list.
+    std::optional<int> nextTouchFinger;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data
     // type asked for.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/DrawList.h"
+#include "engine/core/Input.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -39,10 +40,10 @@ public:
     // Whether a tap on the object, or on an object under it, goes to this component.
     virtual bool TakesTaps() const { return false; }
     virtual void Tap() {}
-    // An element that takes the next touch wherever it lands (an open list); the point and the
-    // object's rectangle in reference units.
+    // An element that takes the next touch wherever it lands (an open list): every phase of that
+    // finger until it lifts, with the point and the object's rectangle in reference units.
     virtual bool TakesNextTouch() const { return false; }
-    virtual void NextTouch(Vec2, const Rect&) {}
+    virtual void NextTouch(TouchPhase, Vec2, const Rect&) {}
 
     virtual bool Animating() const { return false; }
     virtual void Animate(float) {}

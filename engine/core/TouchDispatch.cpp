@@ -34,23 +34,37 @@ Component* Engine::HitTest(Vec2 p) const {
 
 void Engine::DispatchTouch(const Touch& touch) {
     const Vec2 p = ScreenToReference(touch.position);
+    const bool lifted = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+    auto openList = [&] {
+        Component* list = nullptr;
+        VisitActive([&](Component& c) {
+            if (c.TakesNextTouch()) list = &c;
+        });
+        return list;
+    };
     if (touch.phase == TouchPhase::Began) {
         // A finger that begins again without having ended (its end was lost) starts a new press.
         std::erase_if(presses, [&](const PressState& s) { return s.fingerId == touch.fingerId; });
-        // An open drop-down list takes the next touch: an option selects, anything else closes it.
-        Component* openList = nullptr;
-        VisitActive([&](Component& c) {
-            if (c.TakesNextTouch()) openList = &c;
-        });
-        if (openList) {
-            openList->NextTouch(p, openList->gameObject().worldRect);
+        // An open drop-down list takes the next touch: an option selects, a drag scrolls, anything
+        // else closes it.
+        if (Component* list = openList()) {
+            nextTouchFinger = touch.fingerId;
             presses.push_back({touch.fingerId, nullptr});
+            list->NextTouch(touch.phase, p, list->gameObject().worldRect);
             return;
         }
         presses.push_back({touch.fingerId, HitTest(p)});
         return;
     }
-    if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) return;
+    if (nextTouchFinger == touch.fingerId) {
+        if (Component* list = openList()) list->NextTouch(touch.phase, p, list->gameObject().worldRect);
+        if (lifted) {
+            nextTouchFinger.reset();
+            std::erase_if(presses, [&](const PressState& s) { return s.fingerId == touch.fingerId; });
+        }
+        return;
+    }
+    if (!lifted) return;
     auto it = std::find_if(presses.begin(), presses.end(), [&](const PressState& s) { return s.fingerId == touch.fingerId; });
     if (it == presses.end()) return;
     Component* control = it->control;

@@ -1,7 +1,9 @@
 #include "engine/ui/Dropdown.h"
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/DropdownList.h"
 #include "engine/ui/Label.h"
 
 namespace engine {
@@ -61,6 +63,10 @@ void Dropdown::RemoveAllListeners() {
 bool Dropdown::Press() {
     if (!interactable || !IsActiveAndEnabled()) return false;
     expanded = !expanded;
+    if (expanded) {
+        const Rect control = engine().WorldRect(gameObject());
+        firstShown = ClampFirstShown(*this, control, value - PlaceDropdownList(*this, control).rows / 2);
+    }
     return true;
 }
 

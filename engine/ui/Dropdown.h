@@ -3,6 +3,7 @@
 // listeners added at run time. Pressing it opens the list of options over the screen; picking one
 // selects it. The rich kind differs only in rendering its captions with markup.
 #include <functional>
+#include <optional>
 
 #include "engine/core/Binding.h"
 #include "engine/ui/Label.h"
@@ -31,16 +32,19 @@ public:
     size_t ListenerCount() const { return listeners.size(); }
 
     bool expanded = false;
+    // The first option the open list shows, when it is longer than the screen.
+    int firstShown = 0;
+    // Opens the list, scrolled to show the selected option, or closes it.
     bool Press();
 
     bool TakesTaps() const override { return true; }
     void Tap() override { Press(); }
-    // While open, the list draws over everything and takes the next touch: an option selects,
-    // anywhere else closes it.
+    // While open, the list draws over everything and takes the next touch: a tap on an option
+    // selects it, a drag scrolls the list, a touch anywhere else closes it.
     bool HasOverlay() const override { return expanded; }
     void AppendOverlay(OverlayContext& context) const override;
     bool TakesNextTouch() const override { return expanded; }
-    void NextTouch(Vec2 reference, const Rect& own) override;
+    void NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) override;
 
     void Awake() override;
     void Update() override;
@@ -55,6 +59,13 @@ public:
 
 private:
     void RefreshCaption();
+    // A finger that began on the open list.
+    struct ListDrag {
+        Vec2 start;
+        int startFirst;
+        bool moved;
+    };
+    std::optional<ListDrag> drag;
     std::vector<std::pair<int, std::function<void(int)>>> listeners;
     int nextListenerId = 1;
 };

@@ -1,15 +1,22 @@
 #pragma once
 // The game's four faces (DejaVu Sans regular, bold, oblique, bold oblique) read once from
-// <assets>/fonts into memory (the regular face at the start, the others on first use), with an SDL_ttf font opened per face and pixel size on first use;
+// <assets>/fonts into memory, with an SDL_ttf font opened per face and pixel size on first use;
 // past a few dozen open sizes the least recently used one is closed. A missing bold or oblique file falls back to the
 // regular face drawn bold or slanted by SDL_ttf; without the regular face no text is drawn (one
 // error line). Keeps SDL_ttf initialised while it lives. Not thread-safe: the render thread's.
+//
+// Every other font file there (.ttf, .otf, by name) is a fallback face: a character the label's
+// face lacks is drawn by the first fallback face that has it (bold faces draw it emboldened).
+// Spaces, digits and ASCII punctuation stay with the face of the letters before them, so a run of
+// one script is shaped as one piece by HarfBuzz, right to left for Arabic and Hebrew.
 #include <SDL_ttf.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/backends/sdl/TextLayout.h"
@@ -29,6 +36,22 @@ public:
     // when too many sizes are open.
     TTF_Font* Font(FontFace face, int size) const;
 
+    // A stretch of text drawn by one font: `source` 0 is the label's face, 1.. the fallback faces.
+    struct Piece {
+        std::string text;
+        int source = 0;
+        bool rtl = false;  // of a right-to-left script: shaped and drawn right to left
+    };
+    // The text cut where the drawing font changes.
+    std::vector<Piece> Pieces(FontFace face, std::string_view text) const;
+    // Whether the face (source 0) or fallback face draws the code point with a glyph of its own.
+    bool Provides(FontFace face, int source, char32_t codePoint) const;
+    size_t FallbackCount() const { return fallback.size(); }
+    // The font of a piece at a size, its direction and script set for it. Valid as Font's.
+    TTF_Font* PieceFont(FontFace face, const Piece& piece, int size) const;
+    // Width of a piece as PieceFont shapes it.
+    int PieceWidth(FontFace face, const Piece& piece, int size) const;
+
     int Width(FontFace face, int size, std::string_view text) const override;
     int Height(int size) const override;
     int LineSkip(int size) const override;
@@ -40,10 +63,12 @@ private:
         TTF_Font* font;
         std::uint64_t lastUse;
     };
-    Log& log;
-    std::array<std::filesystem::path, FontFaceCount> files;
-    mutable std::array<std::vector<unsigned char>, FontFaceCount> data;
-    mutable std::array<bool, FontFaceCount> synthetic{};
+    TTF_Font* OpenAt(int key, const std::vector<unsigned char>& bytes, int style, int size) const;
+    std::array<std::vector<unsigned char>, FontFaceCount> data;
+    std::vector<std::vector<unsigned char>> fallback;
+    // One font per face and fallback face kept open to ask which characters it has.
+    std::vector<TTF_Font*> probes;
+    std::array<bool, FontFaceCount> synthetic{};
     mutable std::map<std::pair<int, int>, Open> open;
     mutable std::uint64_t uses = 0;
     bool ttfReady = false;

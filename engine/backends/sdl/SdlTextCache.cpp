@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/backends/sdl/BidiLine.h"
+
 namespace engine {
 
 namespace {
@@ -65,6 +67,9 @@ std::string SdlTextCache::ShapeKey(const DrawText& t) {
 
 SdlTextCache::Entry SdlTextCache::Build(const DrawText& t) {
     Entry entry;
+    // Right-to-left paragraphs start from the right: their left-aligned lines sit at the right.
+    entry.align = t.hAlign;
+    if (t.hAlign != HAlign::Center && IsRightToLeft(t.text)) entry.align = t.hAlign == HAlign::Left ? HAlign::Right : HAlign::Left;
     auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
     TextBox box = BoxOf(t);
     box.width = std::clamp(std::round(box.width), 0.0f, static_cast<float>(maxTextureWidth));
@@ -84,16 +89,20 @@ SdlTextCache::Entry SdlTextCache::Build(const DrawText& t) {
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 0));
     const SDL_Color white{255, 255, 255, 255};
     const int skip = fonts.LineSkip(block.size);
+    TTF_Font* regular = fonts.Font(FontFace::Regular, block.size);
+    const int ascent = regular ? TTF_FontAscent(regular) : block.size;
+    const bool rtl = IsRightToLeft(t.text);
     for (size_t i = 0; i < block.lines.size(); ++i) {
         const TextLine& line = block.lines[i];
-        const int lineX = entry.padX + static_cast<int>(std::lround(static_cast<float>(block.width - line.width) * AlignFactor(t.hAlign)));
-        for (const TextRun& run : line.runs) {
-            TTF_Font* font = fonts.Font(run.face, block.size);
+        const int lineX = entry.padX + static_cast<int>(std::lround(static_cast<float>(block.width - line.width) * AlignFactor(entry.align)));
+        for (const VisualPiece& piece : VisualLine(line, rtl, block.size, fonts)) {
+            TTF_Font* font = fonts.PieceFont(piece.face, piece.piece, block.size);
             if (!font) continue;
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, run.text.c_str(), white);
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.piece.text.c_str(), white);
             if (!glyphs) continue;  // a run of spaces has no pixels
             SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
-            SDL_Rect at{lineX + run.x, static_cast<int>(i) * skip, glyphs->w, glyphs->h};
+            // Faces of other scripts stand on the same baseline as the label's own.
+            SDL_Rect at{lineX + piece.x, static_cast<int>(i) * skip + ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
             SDL_BlitSurface(glyphs, nullptr, surface, &at);
             SDL_FreeSurface(glyphs);
         }
@@ -127,13 +136,14 @@ void SdlTextCache::Draw(const DrawText& t) {
     Entry& entry = it->second;
     entry.lastFrame = frame;
     lastBlock = entry.block;
+    lastAlign = entry.align;
     if (!entry.texture) return;
     if (entry.block.fits) {
         Place(t, entry, 1);
         return;
     }
     const TextBlock& block = entry.block;
-    float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
+    float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(entry.align);
     float y = t.rect.y;
     if (t.vAlign == VAlign::Middle) y += (t.rect.height - static_cast<float>(block.height)) / 2;
     else if (t.vAlign == VAlign::Bottom) y += t.rect.height - static_cast<float>(block.height);
@@ -174,7 +184,7 @@ bool SdlTextCache::DrawScaledStandIn(const DrawText& t, const std::string& key, 
 void SdlTextCache::Place(const DrawText& t, const Entry& entry, float scale) {
     const TextBlock& block = entry.block;
     const float width = static_cast<float>(block.width) * scale, height = static_cast<float>(block.height) * scale;
-    float x = t.rect.x + (t.rect.width - width) * AlignFactor(t.hAlign);
+    float x = t.rect.x + (t.rect.width - width) * AlignFactor(entry.align);
     float y = t.rect.y;
     if (t.vAlign == VAlign::Middle) y += (t.rect.height - height) / 2;
     else if (t.vAlign == VAlign::Bottom) y += t.rect.height - height;

@@ -41,6 +41,8 @@ public:
     std::vector<PixelRect> TakeScaledPlaces();
     // The block the last Draw laid out, in pixels relative to the texture (for tests).
     const TextBlock& LastBlock() const { return lastBlock; }
+    // How the last Draw aligned its lines: the text's alignment, mirrored for right-to-left text.
+    HAlign LastAlign() const { return lastAlign; }
 
 private:
     struct Entry {
@@ -49,6 +51,7 @@ private:
         int padX = 0;               // transparent margin either side, for oblique overhangs
         TextBlock block;
         float fontSize = 0;
+        HAlign align = HAlign::Left;  // the text's, mirrored for a right-to-left paragraph
         std::uint64_t lastFrame = 0;
     };
     static std::string Key(const DrawText& text);
@@ -69,6 +72,7 @@ private:
     std::vector<PixelRect> scaledPlaces;
     int maxTextureWidth = 8192, maxTextureHeight = 8192;
     TextBlock lastBlock;
+    HAlign lastAlign = HAlign::Left;
 };
 
 }  // namespace engine

@@ -25,10 +25,48 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Chinese and Japanese put no spaces between words: a line may break before any ideograph or
+// kana, except before closing punctuation and the long-vowel mark, and not after an opening bracket.
+char32_t CodePointAt(std::string_view text, size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (c < 0xC0 || i + n > text.size()) return 0;
+    char32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return cp;
+}
+
+bool IsIdeographic(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+bool NoBreakBefore(char32_t c) {
+    if (c < 0x80) return !std::isalnum(static_cast<int>(c));
+    switch (c) {
+    case 0x3001: case 0x3002: case 0x300D: case 0x300F: case 0x30FC: case 0xFF01: case 0xFF09: case 0xFF0C:
+    case 0xFF1A: case 0xFF1F: case 0x201D: case 0x3063: case 0x30C3: case 0x3083: case 0x30E3: case 0x3087: case 0x30E7:
+        return true;
+    default: return false;
+    }
+}
+
+bool IsOpening(char32_t c) {
+    return c == 0x300C || c == 0x300E || c == 0xFF08 || c == 0x201C;
+}
+
 std::vector<Token> Tokenize(const std::vector<TextSpan>& spans) {
     std::vector<Token> tokens;
+    char32_t last = 0;
     for (const auto& span : spans) {
-        for (char c : span.text) {
+        for (size_t i = 0; i < span.text.size(); ++i) {
+            const char c = span.text[i];
+            if (!IsContinuationByte(c)) {
+                const char32_t cp = static_cast<unsigned char>(c) < 0x80 ? static_cast<unsigned char>(c) : CodePointAt(span.text, i);
+                const bool breakable = (IsIdeographic(cp) || IsOpening(cp) || IsIdeographic(last)) && !NoBreakBefore(cp) && !IsOpening(last);
+                if (breakable && last && !tokens.empty() && tokens.back().kind == Token::Word && c != ' ' && c != '\n')
+                    tokens.push_back({Token::Word, {}});
+                last = c == ' ' || c == '\n' ? 0 : cp;
+            }
             if (c == '\n') {
                 tokens.push_back({Token::Newline, {}});
             } else if (c == ' ') {

@@ -1,6 +1,14 @@
 // The language choosers: the stored choice shown at start, a choice stored and the scene loaded
 // again, and the texts in the new language afterwards.
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/DropdownList.h"
 #include "game/board/GameManager.h"
 #include "game/text/LangDropDown.h"
 #include "game/text/StyledLangDropDown.h"
@@ -135,7 +143,21 @@ TEST_F(ChooserFixture, AnOptionWithoutACodeChangesNothing) {
     EXPECT_FALSE(engine->SceneLoadPending());
 }
 
-TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFile) {
+// Each language file's first line names the language in itself: "# Karvo 2048: Polski (pl). ...".
+std::string OwnNameOf(const std::string& code) {
+    std::ifstream in(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages" / (code + ".txt"));
+    std::string line;
+    std::getline(in, line);
+    const std::string head = "# Karvo 2048: ", tail = " (" + code + ").";
+    if (!line.starts_with(head) || line.find(tail) == std::string::npos) return "(no name line in " + code + ".txt)";
+    return line.substr(head.size(), line.find(tail) - head.size());
+}
+
+TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFileByItsOwnName) {
+    std::set<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages"))
+        files.insert(entry.path().stem().string());
+    EXPECT_GE(files.size(), 30u);
     StartWithServices("MainMenu");
     OpenSettings();
     for (const char* path : {Standard, Rich}) {
@@ -143,16 +165,91 @@ TEST_F(ChooserFixture, TheShippedChoosersListEveryLanguageFile) {
         const auto& langs = object->GetComponent<game::LangDropDown>()
                                 ? object->GetComponent<game::LangDropDown>()->myLangs
                                 : object->GetComponent<game::StyledLangDropDown>()->myLangs;
-        EXPECT_EQ(langs, Codes) << path;
-        EXPECT_EQ(DropdownAt(path)->options.size(), Codes.size()) << path;
-        for (auto& code : langs)
-            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(KARVO_ASSETS_DIR) / "Resources" / "Languages" /
-                                                (code + ".txt")))
-                << code;
+        // The first eight keep their places: a stored index must still mean the same language.
+        ASSERT_GE(langs.size(), Codes.size()) << path;
+        EXPECT_TRUE(std::equal(Codes.begin(), Codes.end(), langs.begin())) << path;
+        EXPECT_EQ(std::set<std::string>(langs.begin(), langs.end()), files) << path;
+        EXPECT_EQ(langs.size(), files.size()) << path << " offers a language twice";
+        const auto& options = DropdownAt(path)->options;
+        ASSERT_EQ(options.size(), langs.size()) << path;
+        for (size_t i = 0; i < langs.size(); ++i) {
+            const std::string name = OwnNameOf(langs[i]);
+            if (path == Standard) EXPECT_EQ(options[i], name) << langs[i];
+            else EXPECT_TRUE(options[i].starts_with("<b>" + name + "</b>")) << langs[i] << ": " << options[i];
+        }
     }
-    EXPECT_EQ(DropdownAt(Standard)->options,
-              (std::vector<std::string>{"English", "Español", "Français", "Deutsch", "Italiano", "Português", "Русский",
-                                        "Türkçe"}));
+    // The game screen's chooser, in its settings panel, offers the same list.
+    std::ifstream in(std::filesystem::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json");
+    const auto scene = nlohmann::json::parse(in);
+    int choosers = 0;
+    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& object) {
+        std::vector<std::string> options, langs;
+        for (auto& c : object.value("components", nlohmann::json::array())) {
+            if (c.value("type", "") == "Dropdown") options = c["options"].get<std::vector<std::string>>();
+            if (c.value("type", "") == "LangDropDown") langs = c["myLangs"].get<std::vector<std::string>>();
+        }
+        if (!langs.empty()) {
+            ++choosers;
+            EXPECT_EQ(std::set<std::string>(langs.begin(), langs.end()), files);
+            ASSERT_EQ(options.size(), langs.size());
+            for (size_t i = 0; i < langs.size(); ++i) EXPECT_EQ(options[i], OwnNameOf(langs[i]));
+        }
+        for (auto& child : object.value("children", nlohmann::json::array())) visit(child);
+    };
+    for (auto& o : scene["objects"]) visit(o);
+    EXPECT_EQ(choosers, 1);
+}
+
+TEST_F(ChooserFixture, TheLongListScrollsByDraggingAndATapPicksTheRowUnderTheFinger) {
+    StartWithServices("MainMenu");
+    OpenSettings();
+    auto* drop = DropdownAt(Standard);
+    const engine::Rect control = engine->WorldRect(drop->gameObject());
+    // Reference units to screen pixels, as the player's finger sees them.
+    const float s = engine->ReferenceScale();
+    const engine::Vec2 origin = engine->ScreenToReference({0, 0});
+    auto screen = [&](engine::Vec2 ref) { return engine::Vec2{(ref.x - origin.x) * s, (ref.y - origin.y) * s}; };
+    auto touch = [&](engine::TouchPhase phase, engine::Vec2 ref) {
+        engine->QueueTouch({0, phase, screen(ref)});
+        Frames(1);
+    };
+    ASSERT_TRUE(Drive(std::string("click ") + Standard)["ok"]);
+    ASSERT_TRUE(drop->expanded);
+    const auto place = engine::PlaceDropdownList(*drop, control);
+    ASSERT_LT(place.rows, static_cast<int>(drop->options.size())) << "30 languages don't fit one screen";
+    ASSERT_GE(place.rows, 4);
+    // Every shown row is on the screen; the rest have no area.
+    int shown = 0;
+    for (int i = 0; i < static_cast<int>(drop->options.size()); ++i) {
+        const engine::Rect row = engine::DropdownOptionRect(*drop, control, i);
+        if (row.width <= 0) continue;
+        ++shown;
+        EXPECT_GE(row.y, 0) << i;
+        EXPECT_LE(row.y + row.height, engine::Engine::ReferenceHeight) << i;
+    }
+    EXPECT_EQ(shown, place.rows);
+    EXPECT_EQ(drop->firstShown, 0);
+    // Drag the list by the whole of its length: it stops at its last row.
+    const engine::Rect area = engine::DropdownListRect(*drop, control);
+    const engine::Vec2 middle = area.Center();
+    const float toEnd = (place.below ? 1.0f : -1.0f) * control.height * static_cast<float>(drop->options.size());
+    touch(engine::TouchPhase::Began, middle);
+    touch(engine::TouchPhase::Moved, {middle.x, middle.y + toEnd / 2});
+    touch(engine::TouchPhase::Moved, {middle.x, middle.y + toEnd});
+    touch(engine::TouchPhase::Ended, {middle.x, middle.y + toEnd});
+    EXPECT_TRUE(drop->expanded) << "a drag picks nothing";
+    EXPECT_EQ(drop->firstShown, static_cast<int>(drop->options.size()) - place.rows);
+    EXPECT_FALSE(prefs.HasKey("_language"));
+    // The last language is now on screen: a tap on it picks it.
+    const int last = static_cast<int>(drop->options.size()) - 1;
+    const engine::Rect row = engine::DropdownOptionRect(*drop, control, last);
+    ASSERT_GT(row.width, 0);
+    touch(engine::TouchPhase::Began, row.Center());
+    touch(engine::TouchPhase::Ended, row.Center());
+    EXPECT_EQ(StoredString("_language"), "ko");
+    Frames(2);
+    OpenSettings();
+    EXPECT_EQ(Text(std::string(Standard) + "/Caption"), "한국어");
 }
 
 TEST(LanguageChooserCheck, NamesAMissingDropdownAndUnmatchedCodes) {

@@ -116,7 +116,61 @@ TEST(ShippedLanguages, EveryFileHoldsExactlyTheKeysOfEnglishOnceWithText) {
         for (auto& [key, value] : table) EXPECT_FALSE(value.empty()) << code << ": " << key;
         EXPECT_EQ(text.find('\r'), std::string::npos) << code << " keeps LF line ends";
     }
-    for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ru", "tr"}) EXPECT_TRUE(codes.contains(code)) << code;
+    EXPECT_GE(codes.size(), 30u);
+    for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ru", "tr", "ar", "he", "zh-Hans", "zh-Hant", "ja", "ko",
+                             "hi", "th", "vi", "pl", "nl", "uk"})
+        EXPECT_TRUE(codes.contains(code)) << code;
+}
+
+int Count(std::string_view text, std::string_view what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST(ShippedLanguages, EveryTextKeepsTheLineBreaksAndMarkupOfEnglish) {
+    TranslationTable english;
+    ReadLanguageText(ReadFile(Languages / "en.txt"), english);
+    for (auto& entry : std::filesystem::directory_iterator(Languages)) {
+        TranslationTable table;
+        ReadLanguageText(ReadFile(entry.path()), table);
+        for (auto& [key, value] : table) {
+            if (!english.contains(key)) continue;
+            const std::string& en = english.at(key);
+            // A line feed here was a "\n" in the file.
+            for (const char* mark : {"\n", "<b>", "</b>", "<i>", "</i>"})
+                EXPECT_EQ(Count(value, mark), Count(en, mark)) << entry.path().filename().string() << ": " << key << " " << mark;
+            // The texts that end in ": " have a file name or a figure put after them.
+            if (en.ends_with(": ")) {
+                EXPECT_TRUE(value.ends_with(" ") || value.ends_with("\xEF\xBC\x9A"))
+                    << entry.path().filename().string() << ": " << key << " needs room for what follows";
+            }
+        }
+    }
+}
+
+// Texts that may read the same as in English: the game's name, and words these languages share
+// with English.
+const std::set<std::string> SameAsEnglish{
+    "*:SHARE_EXTRA_SUBJECT", "*:APP_NAME", "de:VERSION", "fr:VERSION", "sv:VERSION", "da:VERSION", "de:LEVEL_NORMAL",
+    "es:LEVEL_NORMAL", "fr:LEVEL_NORMAL", "pt:LEVEL_NORMAL", "tr:LEVEL_NORMAL", "sv:LEVEL_NORMAL", "da:LEVEL_NORMAL",
+    "nb:LEVEL_NORMAL", "fr:SCORE", "nl:SCORE", "de:GAME_SHOP", "fr:GAME_MENU", "it:GAME_MENU", "pt:GAME_MENU",
+    "pl:GAME_MENU", "nl:GAME_MENU", "da:GAME_MENU", "id:GAME_MENU", "ms:GAME_MENU", "nl:RATE_LATER"};
+
+TEST(ShippedLanguages, NoTextIsLeftInEnglishBeyondTheAllowedOnes) {
+    TranslationTable english;
+    ReadLanguageText(ReadFile(Languages / "en.txt"), english);
+    for (auto& entry : std::filesystem::directory_iterator(Languages)) {
+        const std::string code = entry.path().stem().string();
+        if (code == "en") continue;
+        TranslationTable table;
+        ReadLanguageText(ReadFile(entry.path()), table);
+        for (auto& [key, value] : table)
+            if (english.contains(key) && value == english.at(key)) {
+                EXPECT_TRUE(SameAsEnglish.contains("*:" + key) || SameAsEnglish.contains(code + ":" + key))
+                    << code << ": " << key << " is still the English \"" << value << "\"";
+            }
+    }
 }
 
 // One variant per language and one word per idea: Portuguese as written in Brazil, and every

@@ -103,3 +103,36 @@ TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(SdlTextCache, RightToLeftParagraphsMirrorTheirAlignment) {
+    sdltest::Game game(200, 200, {});
+    ASSERT_TRUE(game.backend) << game.error;
+    SdlTextCache& cache = game.backend->TextCache();
+    struct Case {
+        const char* text;
+        HAlign align, drawn;
+    };
+    const Case cases[] = {
+        {"المربع 1024", HAlign::Left, HAlign::Right}, {"משחק חדש", HAlign::Right, HAlign::Left},
+        {"العب", HAlign::Center, HAlign::Center},     {"New game", HAlign::Left, HAlign::Left},
+        {"2048 العب", HAlign::Left, HAlign::Right},   {"Karvo 2048 العب", HAlign::Left, HAlign::Left},
+        // A drop-down row starts with a left-to-right mark, so the list lines up on one side.
+        {"\xE2\x80\x8E" "العربية", HAlign::Left, HAlign::Left},
+    };
+    for (auto& c : cases) {
+        DrawText text;
+        text.rect = {0, 0, 400, 60};
+        text.text = c.text;
+        text.fontSize = 30;
+        text.hAlign = c.align;
+        cache.Draw(text);
+        EXPECT_EQ(cache.LastAlign(), c.drawn) << c.text;
+        EXPECT_TRUE(cache.LastBlock().fits) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace engine

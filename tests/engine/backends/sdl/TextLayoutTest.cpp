@@ -70,6 +70,12 @@ TEST(TextLayout, BreaksAtNewlinesAndAtSpacesPastTheWrapWidth) {
         {"a\n\nb", 100, {"a", "", "b"}},
         {"abcdefgh ij", 20, {"abcdefgh", "ij"}},
         {"  indented", 0, {"  indented"}},
+        // Japanese and Chinese break between characters, never before closing punctuation or
+        // after an opening bracket.
+        {"あいうえお。かき", 20, {"あいうえ", "お。かき"}},
+        {"「かぎ」です", 15, {"「か", "ぎ」で", "す"}},
+        {"2048 のタイル", 25, {"2048", "のタイル"}},
+        {"合并相同的方块！", 0, {"合并相同的方块！"}},
     };
     for (const auto& c : cases) EXPECT_EQ(LineTexts(LayOutText(ParseMarkup(c.text, false, false, false), 10, c.wrapWidth, metrics)), c.lines) << c.text;
 

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Cuts the shipped fonts down to the characters the game can show.
+
+    tools/cut_fonts.py            writes assets/fonts/ from the system's Debian font packages
+                                  (tools/setup.sh fonts installs them first)
+    tools/cut_fonts.py --check    exit status 1 when a text uses a character no cut face has
+
+The characters come from every language file and every string of the scenes, plus a base set
+(printable ASCII, Latin-1, the ellipsis the layout cuts lines with). Each script face (Noto, from
+fonts-noto-core and fonts-noto-cjk) keeps the letters of its script and the ASCII punctuation and
+digits, so a run of one script is shaped by one font; the DejaVu faces (fonts-dejavu-core and
+-extra) keep the rest. Run it again after changing a language file: a test fails while the
+committed fonts lack a character a text uses.
+"""
+import argparse
+import json
+import pathlib
+import sys
+
+from fontTools import subset
+from fontTools.ttLib import TTCollection, TTFont
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+FONTS = ROOT / "assets" / "fonts"
+
+DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu")
+NOTO = pathlib.Path("/usr/share/fonts/truetype/noto")
+NOTO_CJK = pathlib.Path("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")
+
+# The label faces: the game's own four, which take every character no script face claims.
+LABEL_FACES = ["DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"]
+
+# Script faces: output name, source, collection index, the code point ranges it owns.
+SCRIPT_FACES = [
+    ("NotoSansArabic-Regular.ttf", NOTO / "NotoSansArabic-Regular.ttf", None,
+     [(0x0600, 0x06FF), (0x0750, 0x077F), (0x08A0, 0x08FF), (0xFB50, 0xFDFF), (0xFE70, 0xFEFF)]),
+    ("NotoSansHebrew-Regular.ttf", NOTO / "NotoSansHebrew-Regular.ttf", None, [(0x0590, 0x05FF), (0xFB1D, 0xFB4F)]),
+    ("NotoSansDevanagari-Regular.ttf", NOTO / "NotoSansDevanagari-Regular.ttf", None,
+     [(0x0900, 0x097F), (0xA8E0, 0xA8FF), (0x1CD0, 0x1CFF)]),
+    ("NotoSansThai-Regular.ttf", NOTO / "NotoSansThai-Regular.ttf", None, [(0x0E00, 0x0E7F)]),
+    # One Chinese-Japanese-Korean face: the Simplified Chinese cut also holds kana, Hangul and the
+    # Traditional forms.
+    ("NotoSansCJKsc-Regular.otf", NOTO_CJK, 2,
+     [(0x1100, 0x11FF), (0x2E80, 0x2FDF), (0x3000, 0x30FF), (0x3130, 0x318F), (0x31F0, 0x31FF),
+      (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xAC00, 0xD7AF), (0xF900, 0xFAFF), (0xFF00, 0xFFEF)]),
+]
+
+# Joiners and the marks between letters belong to whichever face shapes the run.
+SHARED = set(range(0x20, 0x41)) | set(range(0x5B, 0x61)) | set(range(0x7B, 0x7F)) | {0xA0, 0x200C, 0x200D, 0x25CC}
+# The label faces always keep ASCII, Latin-1, the layout's ellipsis, common quotes and dashes, and the
+# direction marks the engine puts before drop-down rows.
+BASE = set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | {0x2026, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
+                                                           0x200E, 0x200F}
+
+
+def used_characters():
+    chars = set()
+    for file in sorted((ROOT / "assets" / "Resources" / "Languages").glob("*.txt")):
+        for line in file.read_text(encoding="utf-8").split("\n"):
+            if line.startswith("#") or "=" not in line:
+                continue
+            chars |= {ord(c) for c in line.split("=", 1)[1].replace("\\n", "\n")}
+
+    def strings(value):
+        if isinstance(value, str):
+            yield value
+        elif isinstance(value, list):
+            for v in value:
+                yield from strings(v)
+        elif isinstance(value, dict):
+            for v in value.values():
+                yield from strings(v)
+
+    for file in sorted((ROOT / "assets" / "scenes").glob("*.json")):
+        for s in strings(json.loads(file.read_text(encoding="utf-8"))):
+            chars |= {ord(c) for c in s}
+    return {c for c in chars if c >= 0x20}
+
+
+def owner(code_point):
+    for name, _, _, ranges in SCRIPT_FACES:
+        if any(lo <= code_point <= hi for lo, hi in ranges):
+            return name
+    return None
+
+
+def load(source, index):
+    # The source's own date stays in the cut, so a run on unchanged texts changes no file.
+    if index is not None:
+        return TTCollection(str(source), recalcTimestamp=False).fonts[index]
+    return TTFont(str(source), recalcTimestamp=False)
+
+
+def cut(source, index, wanted, target):
+    font = load(source, index)
+    cmap = font.getBestCmap()
+    keep = sorted(c for c in wanted if c in cmap)
+    options = subset.Options()
+    # fontTools' default feature list holds every feature HarfBuzz applies by itself (Arabic joining,
+    # Indic conjuncts, marks, kerning, CJK forms) and none of the optional stylistic sets.
+    options.hinting = False  # drawn with light hinting, which FreeType does by itself
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]  # copyright, names, licence
+    options.notdef_outline = True
+    options.drop_tables += ["FFTM"]  # a font editor's timestamp
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=keep)
+    subsetter.subset(font)
+    font.save(str(target))
+    return set(keep)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--check", action="store_true", help="only check the committed fonts against the texts")
+    args = parser.parse_args()
+    used = used_characters()
+
+    if args.check:
+        covered = {}
+        for file in FONTS.iterdir():
+            if file.suffix in (".ttf", ".otf"):
+                covered[file.stem] = set(TTFont(str(file)).getBestCmap())
+        missing = sorted(c for c in used if not any(c in cs for cs in covered.values()))
+        for c in missing:
+            print(f"U+{c:04X} {chr(c)!r} is in a text but in no font of {FONTS}", file=sys.stderr)
+        return 1 if missing else 0
+
+    wanted_by_script = {name: set() for name, _, _, _ in SCRIPT_FACES}
+    label_chars = set(BASE)
+    for c in used:
+        name = owner(c)
+        if name:
+            wanted_by_script[name].add(c)
+        else:
+            label_chars.add(c)
+    covered = set()
+    for face in LABEL_FACES:
+        source = DEJAVU / (face + ".ttf")
+        covered |= cut(source, None, label_chars, FONTS / (face + ".ttf"))
+    for name, source, index, _ in SCRIPT_FACES:
+        covered |= cut(source, index, wanted_by_script[name] | SHARED, FONTS / name)
+    missing = sorted(c for c in used if c not in covered)
+    for c in missing:
+        print(f"U+{c:04X} {chr(c)!r} is in a text but in none of the source fonts", file=sys.stderr)
+    for file in sorted(FONTS.iterdir()):
+        if file.suffix in (".ttf", ".otf"):
+            print(f"{file.name}: {file.stat().st_size} bytes")
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
