@@ -304,6 +304,9 @@ void FilePreferenceStore::Save() {
         const Due before = due;
         if (written) AskLocked(Due::Sync);
         if (journalImage.size() > options.compactBytes || rewriteWanted) AskLocked(Due::Compaction);
+        // Saves far quicker than the delay (a script, a bot) must not grow the journal and its copy
+        // in memory without end: at twice the limit, the compaction goes at once.
+        if (journalImage.size() > RunawayFactor * options.compactBytes) AskLocked(Due::CompactionNow);
         notify = due != before;
     }
     if (notify) wake.notify_one();

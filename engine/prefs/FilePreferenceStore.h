@@ -149,9 +149,11 @@ private:
         Nothing,
         Sync,           // within syncDelay of the first save since the last sync
         Compaction,     // the journal outgrew compactBytes: with the sync, at most one per delay
-        CompactionNow,  // not held back by the delay: found on opening, journal at its size limit
+        CompactionNow,  // not held back by the delay: found on opening, journal at its size limit or
+                        // RunawayFactor times past compactBytes
     };
     enum class Worker { Stopped, Running, Stopping, CannotStart };
+    static constexpr std::uint64_t RunawayFactor = 2;
     void AskLocked(Due work);
     Due due = Due::Nothing;
     Worker workerState = Worker::Stopped;
