@@ -38,6 +38,8 @@ public:
     // Writes the last drawn frame as an RGB PNG.
     virtual bool CaptureScreen(const std::filesystem::path& file, std::string& error) = 0;
     virtual bool QuitRequested() const = 0;
+    // Whether the app may end itself: a web page can't (its tab is closed by the player).
+    virtual bool CanQuit() const { return true; }
     virtual void SetScreenNeverSleeps(bool) {}
     virtual bool IsHeadless() const = 0;
     // Screen pixels per unit of the pointer's coordinates (a page's CSS pixel, a window's unit).

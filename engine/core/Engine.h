@@ -77,6 +77,8 @@ public:
     void SetScreenNeverSleeps(bool never);
     bool ScreenNeverSleeps() const { return screenNeverSleeps; }
     void Quit() { quitRequested = true; }
+    // Whether Quit can end the app on this platform; a game shows no quit control where it can't.
+    bool CanQuit() const { return backend.CanQuit(); }
     bool QuitRequested() const { return quitRequested || backend.QuitRequested(); }
     // One object of a layer above the engine (the platform's services) that the app hands over
     // for components to reach through engine(). The engine only keeps the pointer; the app keeps
