@@ -1,0 +1,28 @@
+#pragma once
+// Answers that come on a thread of their own (a program that ended, a wait that ran out), handed
+// to the game's main thread: Post queues them from any thread and wakes a game loop that waits for
+// input; RunPending, called on the game's thread once per frame, runs each exactly once. After
+// Close nothing more is queued or woken, so a late answer meets no engine or window that is gone.
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class AnswerQueue {
+public:
+    explicit AnswerQueue(std::function<void()> wake = {}) : wake(std::move(wake)) {}
+
+    void Post(std::function<void()> task);  // any thread
+    void RunPending();                      // game's thread
+    void Close();                           // game's thread, before the window goes
+    size_t Pending() const;
+
+private:
+    mutable std::mutex mutex;
+    std::function<void()> wake;
+    std::vector<std::function<void()>> tasks;
+    bool closed = false;
+};
+
+}  // namespace platform
