@@ -26,7 +26,7 @@
 #include "platform/desktop/DesktopNetworkStatus.h"
 #include "platform/desktop/DesktopSendIntent.h"
 #include "platform/desktop/DesktopShareSheet.h"
-#include "platform/desktop/AnswerQueue.h"
+#include "platform/AnswerQueue.h"
 #include "platform/desktop/DesktopUrlLauncher.h"
 #include "platform/desktop/MessageToast.h"
 #include "app/Clipboard.h"

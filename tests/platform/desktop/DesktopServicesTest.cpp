@@ -10,7 +10,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/desktop/AnswerQueue.h"
+#include "platform/AnswerQueue.h"
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopGameServices.h"
 #include "platform/desktop/DesktopSendIntent.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Answers that come on a thread of their own (a program that ended, a wait that ran out), handed
+// Answers that come on another thread (a program that ended, Android's callbacks), handed
 // to the game's main thread: Post queues them from any thread and wakes a game loop that waits for
 // input; RunPending, called on the game's thread once per frame, runs each exactly once. After
 // Close nothing more is queued or woken, so a late answer meets no engine or window that is gone.
@@ -12,6 +12,10 @@ namespace platform {
 class AnswerQueue {
 public:
     explicit AnswerQueue(std::function<void()> wake = {}) : wake(std::move(wake)) {}
+    void SetWake(std::function<void()> w) {
+        std::lock_guard lock(mutex);
+        if (!closed) wake = std::move(w);
+    }
 
     void Post(std::function<void()> task);  // any thread
     void RunPending();                      // game's thread

@@ -1,4 +1,4 @@
-#include "platform/desktop/AnswerQueue.h"
+#include "platform/AnswerQueue.h"
 
 namespace platform {
 
