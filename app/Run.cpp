@@ -185,7 +185,8 @@ int Run(const AppOptions& options) {
         status = driver.Run(std::cin, std::cout);
     } else {
         while (!engine.QuitRequested()) {
-            answers->RunPending();
+            // What an answer changed is drawn now, not at the next input.
+            if (answers->RunPending() > 0) engine.RequestFrame();
             engine.RunFrame();
         }
     }

@@ -10,7 +10,7 @@ void AnswerQueue::Post(std::function<void()> task) {
     if (wake) wake();
 }
 
-void AnswerQueue::RunPending() {
+size_t AnswerQueue::RunPending() {
     std::vector<std::function<void()>> now;
     {
         std::lock_guard lock(mutex);
@@ -18,6 +18,7 @@ void AnswerQueue::RunPending() {
     }
     // Outside the lock: a task may post again.
     for (auto& task : now) task();
+    return now.size();
 }
 
 void AnswerQueue::Close() {

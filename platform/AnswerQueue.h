@@ -18,7 +18,7 @@ public:
     }
 
     void Post(std::function<void()> task);  // any thread
-    void RunPending();                      // game's thread
+    size_t RunPending();                    // game's thread; how many ran
     void Close();                           // game's thread, before the window goes
     size_t Pending() const;
 

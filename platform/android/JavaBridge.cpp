@@ -173,8 +173,8 @@ void JavaBridge::Post(std::function<void()> task) {
     pending.Post(std::move(task));
 }
 
-void JavaBridge::RunPending() {
-    pending.RunPending();
+size_t JavaBridge::RunPending() {
+    return pending.RunPending();
 }
 
 void JavaBridge::DeliverAnswer(std::int64_t request, bool ok) {

@@ -70,7 +70,8 @@ public:
     void Answer(std::int64_t request, bool ok);
     void ShareResult(std::int64_t request, ShareResult result, std::string app);
     // Game's thread, once per frame: runs the callbacks whose answers have come.
-    void RunPending();
+    // How many callbacks ran.
+    size_t RunPending();
     // Called on Android's thread whenever an answer is queued, so a game loop waiting for input
     // wakes to deliver it. Set once, before the first request.
     void SetWake(std::function<void()> wake) { pending.SetWake(std::move(wake)); }
