@@ -26,6 +26,7 @@
 #include "platform/desktop/DesktopNetworkStatus.h"
 #include "platform/desktop/DesktopSendIntent.h"
 #include "platform/desktop/DesktopShareSheet.h"
+#include "platform/AnswerQueue.h"
 #include "platform/desktop/DesktopUrlLauncher.h"
 #include "platform/desktop/MessageToast.h"
 #include "app/Clipboard.h"
@@ -140,11 +141,16 @@ int Run(const AppOptions& options) {
     const platform::Launcher launch = options.drive ? platform::Launcher{} : platform::Launcher(platform::OpenWithSystemHandler);
     platform::DesktopSendIntent sendIntent(options.drive ? platform::Clipboard{} : platform::Clipboard(CopyToClipboard), note);
     // A web page must be seen to open: a failure keeps the rate prompt, so xdg-open's answer counts.
-    const platform::Launcher launchPage =
-        options.drive ? platform::Launcher{} : platform::Launcher([](const std::string& target, std::string& error) {
-            return platform::OpenWithSystemHandlerChecked(target, error);
-        });
-    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, launchPage, note);
+    // It is awaited on a thread of its own and handed to the game's thread between frames.
+    engine::Backend* window = backend.get();
+    const auto answers = std::make_shared<platform::AnswerQueue>([window] { window->Wake(); });
+    const platform::PageOpener openPage =
+        options.drive ? platform::PageOpener{} : [answers](const std::string& target, platform::Opened done) {
+            platform::OpenWithSystemHandlerLater(target, [answers, done](bool opened, const std::string& error) {
+                answers->Post([done, opened, error] { done(opened, error); });
+            });
+        };
+    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, openPage, note);
     platform::DesktopAppInfo appInfo(build::AppIdentifier, build::AppVersion);
     // With a data folder of its own, a run keeps its cache beside it rather than in the user's.
     platform::DesktopCacheFolder cacheFolder(options.prefsDir.empty() ? engine::DefaultCacheFolder("karvo2048")
@@ -178,8 +184,14 @@ int Run(const AppOptions& options) {
         engine.RunFrame();
         status = driver.Run(std::cin, std::cout);
     } else {
-        while (!engine.QuitRequested()) engine.RunFrame();
+        while (!engine.QuitRequested()) {
+            // What an answer changed is drawn now, not at the next input.
+            if (answers->RunPending() > 0) engine.RequestFrame();
+            engine.RunFrame();
+        }
     }
+    // An opener still waiting finds the queue closed: it wakes no window that is gone.
+    answers->Close();
     prefs.Save();
     if (options.stats) PrintStats(*backend, options.drive ? std::cerr : std::cout);
     return status;

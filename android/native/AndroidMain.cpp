@@ -69,7 +69,8 @@ int main(int, char*[]) {
     platform::Attach(engine, android.services);
     if (!engine.LoadSceneNow(config.buildList.front())) return 1;
     while (!engine.QuitRequested()) {
-        android.bridge.RunPending();
+        // What an answer changed is drawn now, not at the next input.
+        if (android.bridge.RunPending() > 0) engine.RequestFrame();
         engine.RunFrame();
     }
     prefs.Save();

@@ -48,7 +48,8 @@ struct WebApp {
         if (running) game::ShowPlatformNote(*running, key, detail);
     };
     platform::DesktopSendIntent sendIntent{[](const std::string& text) { return platform::ShareText(text); }, note};
-    platform::DesktopUrlLauncher urlLauncher{build::AppIdentifier, build::StorePageUrl, platform::OpenInNewTab, note};
+    platform::DesktopUrlLauncher urlLauncher{build::AppIdentifier, build::StorePageUrl,
+                                           platform::OpenAtOnce(platform::OpenInNewTab), note};
     platform::DesktopAppInfo appInfo{build::AppIdentifier, build::AppVersion};
     platform::WebCacheFolder cacheFolder;
     platform::WebShareSheet shareSheet;

@@ -5,7 +5,9 @@
 //   CPU of a tab on a still screen over a few seconds <= the trivial page's
 //   frame time while tiles animate, p99 <= 8 ms
 // Prints a Markdown table; exit status 1 when a budget is missed.
-//   node bench/web/budgets.mjs [--runs N] [--idle-seconds S]
+//   node bench/web/budgets.mjs [--runs N] [--idle-seconds S] [--idle-after S]
+// --idle-after: seconds from the first frame to the start of the idle measure (default 1); later,
+// the browser's own one-time timers after a load (unused preloads, font loading) have run.
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -19,6 +21,7 @@ const arg = (name, def) => {
 };
 const runs = arg('--runs', 5);
 const idleSeconds = arg('--idle-seconds', 5);
+const idleAfter = arg('--idle-after', 1);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
 
@@ -49,7 +52,7 @@ async function idleCpu(url) {
   return fresh(async (page) => {
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => document.body.dataset.ready === '1', { timeout: 60000 });
-    await new Promise((r) => setTimeout(r, 1000));
+    await new Promise((r) => setTimeout(r, idleAfter * 1000));
     const cdp = await page.target().createCDPSession();
     await cdp.send('Performance.enable');
     const busy = async () => {

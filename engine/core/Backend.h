@@ -38,7 +38,12 @@ public:
     // Writes the last drawn frame as an RGB PNG.
     virtual bool CaptureScreen(const std::filesystem::path& file, std::string& error) = 0;
     virtual bool QuitRequested() const = 0;
+    // Whether the app may end itself: a web page can't (its tab is closed by the player).
+    virtual bool CanQuit() const { return true; }
     virtual void SetScreenNeverSleeps(bool) {}
+    // Any thread: a BeginFrame waiting for events returns soon, so that an answer that came on
+    // another thread is handed over in the next frame.
+    virtual void Wake() {}
     virtual bool IsHeadless() const = 0;
     // Screen pixels per unit of the pointer's coordinates (a page's CSS pixel, a window's unit).
     virtual float PixelsPerPoint() const { return 1; }

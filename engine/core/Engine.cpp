@@ -406,7 +406,8 @@ void Engine::ProcessInput() {
     // and timed destructions need no frame before then.
     double nextDue = routines.NextDueIn();
     for (const auto& d : destroyQueue) nextDue = std::min(nextDue, std::max(d.at - time, 0.0));
-    const bool needsFrame = nextDue <= 0 || pendingLoad || !presses.empty() || Animating();
+    const bool needsFrame = frameRequested || nextDue <= 0 || pendingLoad || !presses.empty() || Animating();
+    frameRequested = false;
     deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     time += deltaTime;

@@ -77,6 +77,8 @@ public:
     void SetScreenNeverSleeps(bool never);
     bool ScreenNeverSleeps() const { return screenNeverSleeps; }
     void Quit() { quitRequested = true; }
+    // Whether Quit can end the app on this platform; a game shows no quit control where it can't.
+    bool CanQuit() const { return backend.CanQuit(); }
     bool QuitRequested() const { return quitRequested || backend.QuitRequested(); }
     // One object of a layer above the engine (the platform's services) that the app hands over
     // for components to reach through engine(). The engine only keeps the pointer; the app keeps
@@ -163,6 +165,9 @@ public:
     // Queued for the next frame's input, on top of the backend's.
     void QueueKey(Key key) { queuedKeys.push_back(key); }
     void QueueTouch(Touch touch) { queuedTouches.push_back(touch); }
+    // Something changed between frames (an answer from another thread was handed over): the next
+    // frame runs and draws it without waiting for input.
+    void RequestFrame() { frameRequested = true; }
     const DrawList& LastDrawList() const { return drawList; }
     // Writes the last drawn frame as a PNG.
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) { return backend.CaptureScreen(file, error); }
@@ -251,6 +256,7 @@ private:
     double deltaTime = 0;
     std::uint64_t frame = 0;
     bool quitRequested = false;
+    bool frameRequested = false;
     bool screenNeverSleeps = false;
     std::any extension;
     bool inFrame = false;

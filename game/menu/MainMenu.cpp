@@ -40,6 +40,12 @@ void MainMenu::Start() {
         if (HighScoreText) HighScoreText->SetText(std::to_string(HighScoreInt));
     }
 
+    // A button that can't do anything is not shown; the row keeps the bottom margin the button had.
+    if (QuitButton && !engine().CanQuit()) {
+        QuitButton->SetActive(false);
+        if (ActionsRow) ActionsRow->Rect.anchoredPosition.y = QuitButton->Rect.anchoredPosition.y;
+    }
+
     platform::Services* services = platform::ServicesOf(engine());
     const std::string version = services && services->appInfo ? services->appInfo->VersionText() : std::string();
     if (GameVersionText) GameVersionText->SetText(MainMenuTitle(GameMultiLang::GetTraduction("VERSION"), version));

@@ -2,7 +2,8 @@
 // The main menu's controller (scene 0). Before its first frame it keeps the screen awake, makes
 // sure the sound switches ("CanPlayMusic", "CanPlaySoundEffects") and "HighScore" are stored, sets
 // the toggles from the switches without running their handlers, shows the high score once there is
-// one and writes the title and version line. It carries the handlers of the menu's controls, and
+// one and writes the title and version line. Where the app can't end itself (a web page) the Quit
+// button is hidden and the row of actions above it moves down into its place. It carries the handlers of the menu's controls, and
 // writes the store to disk when its scene goes.
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
@@ -18,6 +19,8 @@ public:
     engine::Toggle* checkBoxSoundEffects = nullptr;
     engine::Label* HighScoreText = nullptr;
     engine::Label* GameVersionText = nullptr;
+    engine::GameObject* QuitButton = nullptr;
+    engine::GameObject* ActionsRow = nullptr;
     int HighScoreInt = 0;
     static inline MainMenu* Instance = nullptr;
 
@@ -42,6 +45,8 @@ public:
             .Field("checkBoxSoundEffects", &MainMenu::checkBoxSoundEffects)
             .Field("HighScoreText", &MainMenu::HighScoreText)
             .Field("GameVersionText", &MainMenu::GameVersionText)
+            .Field("QuitButton", &MainMenu::QuitButton)
+            .Field("ActionsRow", &MainMenu::ActionsRow)
             .Handler("StartGame", &MainMenu::StartGame)
             .Handler("ShowSettings", &MainMenu::ShowSettings)
             .Handler("HideSettings", &MainMenu::HideSettings)

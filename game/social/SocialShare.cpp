@@ -74,8 +74,13 @@ engine::Routine SocialShare::RateApp() {
     platform::Services* services = platform::ServicesOf(engine());
     if (services && services->urlLauncher) {
         const std::string identifier = services->appInfo ? services->appInfo->PackageIdentifier() : build::AppIdentifier;
-        // The page didn't open (the platform said why in a note): the prompt stays for another day.
-        if (!services->urlLauncher->OpenURL("market://details?id=" + identifier)) engine().Prefs().SetInt("CanShowRateBox", 1);
+        // The page didn't open (the platform said why in a note), at once or when the opener
+        // answered later: the prompt stays for another day. The store outlives the engine, whose
+        // frames deliver the answer.
+        engine::PreferenceStore& prefs = engine().Prefs();
+        services->urlLauncher->OpenURLWithOutcome("market://details?id=" + identifier, [&prefs](bool opened) {
+            if (!opened) prefs.SetInt("CanShowRateBox", 1);
+        });
     }
     isProcessingRate = false;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/android/JavaStrings.h"
 
@@ -168,20 +170,11 @@ void JavaBridge::ShareResult(std::int64_t request, platform::ShareResult result,
 }
 
 void JavaBridge::Post(std::function<void()> task) {
-    {
-        std::lock_guard lock(queueMutex);
-        queue.push_back(std::move(task));
-    }
-    if (wakeUp) wakeUp();
+    pending.Post(std::move(task));
 }
 
-void JavaBridge::RunPending() {
-    std::vector<std::function<void()>> due;
-    {
-        std::lock_guard lock(queueMutex);
-        due.swap(queue);
-    }
-    for (auto& task : due) task();
+size_t JavaBridge::RunPending() {
+    return pending.RunPending();
 }
 
 void JavaBridge::DeliverAnswer(std::int64_t request, bool ok) {

@@ -14,12 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/Log.h"
+#include "platform/AnswerQueue.h"
 #include "platform/GameServices.h"
 #include "platform/ShareSheet.h"
 
@@ -71,10 +70,11 @@ public:
     void Answer(std::int64_t request, bool ok);
     void ShareResult(std::int64_t request, ShareResult result, std::string app);
     // Game's thread, once per frame: runs the callbacks whose answers have come.
-    void RunPending();
+    // How many callbacks ran.
+    size_t RunPending();
     // Called on Android's thread whenever an answer is queued, so a game loop waiting for input
     // wakes to deliver it. Set once, before the first request.
-    void SetWake(std::function<void()> wake) { wakeUp = std::move(wake); }
+    void SetWake(std::function<void()> wake) { pending.SetWake(std::move(wake)); }
     // How many callbacks still wait for their answer.
     size_t Waiting() const { return answers.size() + shares.size(); }
 
@@ -99,9 +99,7 @@ private:
 
     std::map<std::int64_t, ServiceAnswer> answers;
     std::map<std::int64_t, ShareReport> shares;
-    std::function<void()> wakeUp;
-    std::mutex queueMutex;
-    std::vector<std::function<void()>> queue;
+    AnswerQueue pending;
 };
 
 // One call of a helper method: the calling thread's JNIEnv, a local frame popped at the end

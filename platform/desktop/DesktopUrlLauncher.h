@@ -1,8 +1,9 @@
 #pragma once
 // The desktop has no store app: the store link of this app ("market://details?id=" and its
 // identifier) opens the store's web page in the browser instead. Other web addresses (http and
-// https) open as they are; anything else is refused. Without a launcher (a driven run, which must
-// not start programs) the address is shown as a note.
+// https) open as they are; anything else is refused. Without an opener (a driven run, which must
+// not start programs) the address is shown as a note, as it is when the opener reports, at once or
+// later, that nothing opened.
 #include <string>
 
 #include "platform/UrlLauncher.h"
@@ -12,8 +13,11 @@ namespace platform {
 
 class DesktopUrlLauncher final : public UrlLauncher {
 public:
-    DesktopUrlLauncher(std::string packageIdentifier, std::string storeWebPage, Launcher launch, Note note);
+    DesktopUrlLauncher(std::string packageIdentifier, std::string storeWebPage, PageOpener open, Note note);
+    // False when the address was refused or the opener failed at once; true when it opened or its
+    // answer is still to come.
     bool OpenURL(std::string_view url) override;
+    void OpenURLWithOutcome(std::string_view url, OpenOutcome outcome) override;
 
     // The last address handed to the launcher or shown, for tests.
     const std::string& LastOpened() const { return lastOpened; }
@@ -21,7 +25,7 @@ public:
 private:
     std::string storeLink;
     std::string storeWebPage;
-    Launcher launch;
+    PageOpener open;
     Note note;
     std::string lastOpened;
 };

@@ -73,6 +73,14 @@ bool OpenWithSystemHandler(const std::string& target, std::string& error) {
     return true;
 }
 
+void OpenWithSystemHandlerLater(const std::string& target, Opened done, std::chrono::milliseconds bound) {
+    std::thread([target, done = std::move(done), bound] {
+        std::string error;
+        const bool opened = OpenWithSystemHandlerChecked(target, error, bound);
+        if (done) done(opened, error);
+    }).detach();
+}
+
 bool OpenWithSystemHandlerChecked(const std::string& target, std::string& error, std::chrono::milliseconds bound) {
     pid_t pid = 0;
     if (!Spawn(target, error, pid)) return false;

@@ -34,8 +34,22 @@ public:
         opened.emplace_back(url);
         return accepts;
     }
+    // With answersLater, the outcome waits in `outcomes` until the test delivers it, as the
+    // desktop's opener answers once xdg-open has ended.
+    void OpenURLWithOutcome(std::string_view url, OpenOutcome outcome) override {
+        if (!answersLater) return UrlLauncher::OpenURLWithOutcome(url, std::move(outcome));
+        opened.emplace_back(url);
+        outcomes.push_back(std::move(outcome));
+    }
+    void Answer(bool opened) {
+        auto outcome = std::move(outcomes.front());
+        outcomes.erase(outcomes.begin());
+        if (outcome) outcome(opened);
+    }
     std::vector<std::string> opened;
     bool accepts = true;
+    bool answersLater = false;
+    std::vector<OpenOutcome> outcomes;
 };
 
 class FakeAppInfo final : public AppInfo {

@@ -68,6 +68,12 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
     const play = await drive('rect Canvas/MenuScreenPanel/PlayButton');
     assert.ok(play.x > 0 && play.x + play.w < 390 && play.y > 0 && play.y + play.h < 844, JSON.stringify(play));
     await page.screenshot({ path: path.join(shots, 'menu.png') });
+    // A page can't close itself: no Quit button, and the row of actions takes its place at the bottom.
+    assert.deepEqual(await drive('active Canvas/MenuScreenPanel/QuitButton'), { ok: true, active: false });
+    const actions = await drive('rect Canvas/MenuScreenPanel/Actions');
+    assert.ok(actions.y > play.y + play.h && actions.y + actions.h < 844, JSON.stringify(actions));
+    const canvas = await drive('rect Canvas');
+    assert.ok(canvas.y + canvas.h - (actions.y + actions.h) < 80, `no empty band under the actions: ${JSON.stringify(actions)}`);
 
     await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
     const scene = await until(drive, 'scene', (s) => s.name === 'MainScene');

@@ -267,7 +267,10 @@
     }
     // Text is measured as it is drawn: the faces must be there before the first frame.
     const faces = ['16px DejaVuSans', 'bold 16px DejaVuSans'].map((f) => document.fonts.load(f).catch(() => null));
-    await Promise.race([Promise.all(faces), new Promise((r) => setTimeout(r, 3000))]);
+    // The time limit is cleared once they came: a still page runs no timer of its own.
+    let limit;
+    await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
+    clearTimeout(limit);
     const box = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
     canvas.width = Math.max(1, Math.round(box.width * ratio));

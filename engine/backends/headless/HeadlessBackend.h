@@ -34,6 +34,7 @@ public:
     AudioOutput& Audio() override { return audio; }
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) override;
     bool QuitRequested() const override { return false; }
+    bool CanQuit() const override { return canQuit; }
     void SetScreenNeverSleeps(bool never) override { neverSleeps = never; }
     bool IsHeadless() const override { return true; }
 
@@ -42,6 +43,8 @@ public:
     DrawList lastDrawn;
     int presented = 0;
     bool neverSleeps = false;
+    // False stands for a platform whose app can't end itself (a web page).
+    bool canQuit = true;
     HeadlessAudio audio;
 };
 

@@ -472,6 +472,13 @@ bool SdlBackend::QuitRequested() const {
     return state->quit;
 }
 
+void SdlBackend::Wake() {
+    // SDL's event queue takes events from any thread; this one only ends the wait.
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
 void SdlBackend::SetScreenNeverSleeps(bool never) {
     state->screenNeverSleeps = never;
     if (never) SDL_DisableScreenSaver();

@@ -71,6 +71,7 @@ public:
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) override;
     bool QuitRequested() const override;
     void SetScreenNeverSleeps(bool never) override;
+    void Wake() override;
     bool IsHeadless() const override { return false; }
     void SetSuspendHandler(std::function<void()> handler) override;
     void SetFixedStep(double seconds) override;

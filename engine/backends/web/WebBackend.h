@@ -38,6 +38,7 @@ public:
     // The canvas as a PNG into the page's file system.
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) override;
     bool QuitRequested() const override { return false; }
+    bool CanQuit() const override { return false; }
     void SetScreenNeverSleeps(bool never) override;
     bool IsHeadless() const override { return false; }
     float PixelsPerPoint() const override { return pixelRatio; }

@@ -48,6 +48,20 @@ TEST(IdleWait, AFrameWaitsForInputOrTheNextDueRoutineAndNoLonger) {
     EXPECT_EQ(w.backend.lastNextDueIn, 0);
 }
 
+// An answer handed over between frames changed the scene: the next frame draws it at once, and
+// only that one frame is asked for.
+TEST(IdleWait, ARequestedFrameRunsWithoutWaitingOnce) {
+    TestWorld w(0.25);
+    w.Load("Lifecycle");
+    w.Frames(2);
+    ASSERT_FALSE(w.backend.lastBusy);
+    w.engine->RequestFrame();
+    w.Frames(1);
+    EXPECT_TRUE(w.backend.lastBusy);
+    w.Frames(1);
+    EXPECT_FALSE(w.backend.lastBusy);
+}
+
 TEST(BoundedRecords, TheLogKeepsItsNewestLinesAndTakesOnlyWhatIsStillKept) {
     engine::Log log;
     log.echoToStderr = false;

@@ -126,6 +126,29 @@ TEST_F(MenuFixture, QuitAsksTheEngineToStop) {
     EXPECT_TRUE(engine->QuitRequested());
 }
 
+TEST_F(MenuFixture, WhereTheAppCantQuitTheQuitButtonGoesAndTheActionsTakeItsPlace) {
+    const char* quit = "Canvas/MenuScreenPanel/QuitButton";
+    const char* actions = "Canvas/MenuScreenPanel/Actions";
+    StartWithServices("MainMenu");
+    ASSERT_TRUE(engine->FindPath(quit)->ActiveSelf());
+    const engine::Rect quitRect = engine->ScreenRect(*engine->FindPath(quit));
+    const engine::Rect actionsRect = engine->ScreenRect(*engine->FindPath(actions));
+    ASSERT_LT(actionsRect.y + actionsRect.height, quitRect.y) << "the actions sit above the Quit button";
+
+    backend.canQuit = false;
+    StartWithServices("MainMenu");
+    EXPECT_FALSE(engine->FindPath(quit)->ActiveInHierarchy());
+    EXPECT_FALSE(Drive(std::string("click ") + quit)["ok"]);
+    EXPECT_FALSE(engine->QuitRequested());
+    // The row keeps the bottom margin the button had, and its buttons still work.
+    const engine::Rect moved = engine->ScreenRect(*engine->FindPath(actions));
+    EXPECT_FLOAT_EQ(moved.y + moved.height, quitRect.y + quitRect.height);
+    EXPECT_FLOAT_EQ(moved.height, actionsRect.height);
+    ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/Actions/SettingsButton")["ok"]);
+    EXPECT_TRUE(engine->FindPath("Canvas/SettingsPanel")->ActiveInHierarchy());
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(MenuFixture, ShareAndRateReachTheScenesSocialShare) {
     StartWithServices("MainMenu");
     ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/Actions/ShareButton")["ok"]);

@@ -203,6 +203,35 @@ TEST_F(ShareFixture, RatingThatOpensNothingKeepsThePrompt) {
     EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
 }
 
+// The desktop learns only later whether the page opened: a failure then still keeps the prompt,
+// a success leaves it off, and neither holds a frame up.
+TEST_F(ShareFixture, ALaterAnswerOfTheStorePageDecidesThePrompt) {
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened);
+        prefs.SetInt("CanShowRateBox", 1);
+        social.urlLauncher.answersLater = true;
+        social.urlLauncher.outcomes.clear();
+        StartWithServices("MainMenu");
+        Share().rateApp();
+        Frames(1);
+        ASSERT_EQ(social.urlLauncher.outcomes.size(), 1u);
+        EXPECT_FALSE(Share().isProcessingRate);
+        EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 0);
+        Frames(3);
+        social.urlLauncher.Answer(opened);
+        EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), opened ? 0 : 1);
+        // The answer can come after the scene has gone.
+        social.urlLauncher.answersLater = false;
+    }
+    prefs.SetInt("CanShowRateBox", 1);
+    social.urlLauncher.answersLater = true;
+    Share().rateApp();
+    Frames(1);
+    Drive("load MainScene");
+    social.urlLauncher.Answer(false);
+    EXPECT_EQ(prefs.GetInt("CanShowRateBox", -1), 1);
+}
+
 TEST_F(ShareFixture, TwoShareRequestsInOneFrameStartOneIntent) {
     StartWithServices("MainMenu");
     Share().shareApp();

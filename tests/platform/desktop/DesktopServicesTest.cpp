@@ -1,12 +1,16 @@
 // The desktop's stand-ins for the phone's services: what they open, keep and tell the player.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <tuple>
 
+#include "platform/AnswerQueue.h"
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopGameServices.h"
 #include "platform/desktop/DesktopSendIntent.h"
@@ -55,8 +59,8 @@ std::string ReadAll(const std::filesystem::path& file) {
 
 TEST(DesktopUrlLauncher, OpensTheStoreWebPageForTheAppsStoreLinkOnly) {
     Recorder r;
-    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app?id=com.example.game", r.Launch(),
-                                          r.Notes());
+    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app?id=com.example.game",
+                                          platform::OpenAtOnce(r.Launch()), r.Notes());
     EXPECT_TRUE(launcher.OpenURL("market://details?id=com.example.game"));
     EXPECT_TRUE(launcher.OpenURL("https://example.org/help"));
     EXPECT_FALSE(launcher.OpenURL("market://details?id=com.other.game"));
@@ -69,10 +73,58 @@ TEST(DesktopUrlLauncher, OpensTheStoreWebPageForTheAppsStoreLinkOnly) {
 
 TEST(DesktopUrlLauncher, WithoutALauncherShowsTheAddress) {
     Recorder r;
-    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app", Launcher{}, r.Notes());
+    platform::DesktopUrlLauncher launcher("com.example.game", "https://store.example/app", platform::PageOpener{}, r.Notes());
     EXPECT_FALSE(launcher.OpenURL("market://details?id=com.example.game"));
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_EQ(r.notes[0], (std::pair<std::string, std::string>{"NOTE_OPEN_PAGE", "https://store.example/app"}));
+}
+
+// An opener that answers later, as xdg-open's exit does: nothing is shown until the answer, a
+// failure then shows the address, a success nothing.
+TEST(DesktopUrlLauncher, ALaterAnswerShowsTheAddressOnlyWhenNothingOpened) {
+    for (bool opened : {false, true}) {
+        SCOPED_TRACE(opened);
+        Recorder r;
+        std::vector<platform::Opened> waiting;
+        platform::DesktopUrlLauncher launcher(
+            "com.example.game", "https://store.example/app",
+            [&waiting](const std::string&, platform::Opened done) { waiting.push_back(std::move(done)); }, r.Notes());
+        std::vector<bool> outcomes;
+        launcher.OpenURLWithOutcome("market://details?id=com.example.game", [&](bool ok) { outcomes.push_back(ok); });
+        EXPECT_TRUE(launcher.OpenURL("https://example.org/help")) << "no answer yet counts as taken";
+        ASSERT_EQ(waiting.size(), 2u);
+        EXPECT_TRUE(outcomes.empty());
+        EXPECT_TRUE(r.notes.empty());
+        waiting[0](opened, opened ? "" : "xdg-open ended with status 3");
+        EXPECT_EQ(outcomes, std::vector<bool>{opened});
+        if (opened) EXPECT_TRUE(r.notes.empty());
+        else EXPECT_EQ(r.notes, (std::vector<std::pair<std::string, std::string>>{{"NOTE_OPEN_PAGE", "https://store.example/app"}}));
+        waiting[1](false, "");  // the call that asked is long gone
+        EXPECT_EQ(r.notes.size(), opened ? 1u : 2u);
+    }
+}
+
+TEST(AnswerQueue, RunsWhatOtherThreadsPostOnTheThreadThatAsksAndNothingAfterClose) {
+    int wakes = 0;
+    platform::AnswerQueue queue([&wakes] { ++wakes; });
+    std::vector<std::thread::id> ranOn;
+    std::thread([&] {
+        queue.Post([&] { ranOn.push_back(std::this_thread::get_id()); });
+        queue.Post([&] { ranOn.push_back(std::this_thread::get_id()); });
+    }).join();
+    EXPECT_TRUE(ranOn.empty());
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(queue.Pending(), 2u);
+    queue.RunPending();
+    EXPECT_EQ(ranOn, (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+    queue.RunPending();
+    EXPECT_EQ(ranOn.size(), 2u) << "each runs once";
+    queue.Post([&] { ranOn.push_back({}); });
+    queue.Close();
+    queue.Post([&] { ranOn.push_back({}); });
+    queue.RunPending();
+    EXPECT_EQ(ranOn.size(), 2u);
+    EXPECT_EQ(wakes, 3);
 }
 
 TEST(OpenWithSystemHandler, RefusesWhatCouldReadAsAnOptionOrHideAControlCharacter) {
@@ -109,6 +161,31 @@ TEST(OpenWithSystemHandler, TheCheckedFormReportsXdgOpensExitStatus) {
         EXPECT_EQ(error, c.error);
     }
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// The waiting form returns at once: xdg-open here waits on a pipe until the test lets it end, and
+// its status arrives afterwards, on another thread.
+TEST(OpenWithSystemHandler, TheLaterFormWaitsOffTheCallersThread) {
+    TempFolder bin;
+    const auto gate = bin.path / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    std::ofstream(bin.path / "xdg-open") << "#!/bin/sh\nread line < '" << gate.string() << "'\nexit 3\n";
+    std::filesystem::permissions(bin.path / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.path.c_str(), 1);
+    std::promise<std::tuple<bool, std::string, std::thread::id>> answer;
+    platform::OpenWithSystemHandlerLater(
+        "https://example.org/",
+        [&answer](bool opened, const std::string& error) { answer.set_value({opened, error, std::this_thread::get_id()}); },
+        std::chrono::minutes(5));
+    auto future = answer.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    std::ofstream(gate) << "go\n";  // opens once xdg-open reads: the script has started
+    ::setenv("PATH", path.c_str(), 1);
+    const auto [opened, error, thread] = future.get();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, "xdg-open ended with status 3");
+    EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST(DesktopSendIntent, CopiesTheTextOrShowsIt) {

@@ -173,6 +173,30 @@ TEST(SdlBackend, AnIdleFrameWaitsForTheNextEventOrDueTime) {
     EXPECT_LE(dt, 0.1);
 }
 
+// An answer that came on another thread wakes a game waiting for input; it is no input itself.
+TEST(SdlBackend, WakeFromAnotherThreadEndsAnIdleWait) {
+    Game game;
+    ASSERT_TRUE(game.backend) << game.error;
+    SdlBackend& backend = *game.backend;
+    backend.SetFixedStep(1.0 / 60);
+    game.Frames(2);
+    backend.SetFixedStep(0);
+    Input input;
+    // Window events of the first frames end waits of their own: let them pass.
+    for (int i = 0; i < 3; ++i) {
+        input.Clear();
+        backend.BeginFrame(input, false, 0.05);
+    }
+    std::thread waker([&backend] { backend.Wake(); });
+    input.Clear();
+    const auto start = Clock::now();
+    backend.BeginFrame(input, false, 120);
+    waker.join();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 60);
+    EXPECT_TRUE(input.keysDown.empty());
+    EXPECT_TRUE(input.touches.empty());
+}
+
 TEST(SdlBackend, DrivenFramesAdvanceByTheFixedStepWithoutWaiting) {
     Game game;
     ASSERT_TRUE(game.backend) << game.error;
