@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -10,5 +11,9 @@ namespace engine {
 // database when HOME is unset. Empty when there is no home at all or appName is not a single
 // plain folder name; the caller then keeps preferences in memory only.
 std::filesystem::path DefaultPrefsFolder(std::string_view appName);
+
+// A path as a note shows it to the player: the home folder as ~, so that a note (or a picture of
+// one) doesn't carry the user's name.
+std::string PathForNote(const std::string& file);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "game/messages/StoreNotes.h"
 
 #include "engine/core/Engine.h"
+#include "engine/prefs/PrefsPath.h"
 #include "game/messages/Toast.h"
 #include "game/text/GameMultiLang.h"
 
@@ -22,7 +23,7 @@ const char* StoreNoteKey(engine::StoreProblem problem) {
 void ShowStoreNotice(engine::Engine& engine) {
     auto notice = engine.Prefs().TakeNotice();
     if (!notice) return;
-    Toast::ShowMessage(engine, GameMultiLang::GetTraduction(StoreNoteKey(notice->problem)) + notice->folder);
+    Toast::ShowMessage(engine, GameMultiLang::GetTraduction(StoreNoteKey(notice->problem)) + engine::PathForNote(notice->folder));
 }
 
 }  // namespace game

@@ -55,16 +55,6 @@ void ReapLater(pid_t pid) {
 
 }  // namespace
 
-std::string PathForNote(const std::string& file) {
-    const char* home = std::getenv("HOME");
-    std::string prefix = home ? home : "";
-    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-    if (prefix.size() > 1 && file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
-        file[prefix.size()] == '/')
-        return "~" + file.substr(prefix.size());
-    return file;
-}
-
 bool OpenWithSystemHandler(const std::string& target, std::string& error) {
     pid_t pid = 0;
     if (!Spawn(target, error, pid)) return false;

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/prefs/PrefsPath.h"
+
 namespace platform {
+
+using engine::PathForNote;
 
 // Opens `target` with the system's handler; false with the reason when it couldn't be started.
 using Launcher = std::function<bool(const std::string& target, std::string& error)>;
@@ -40,9 +44,5 @@ bool OpenWithSystemHandlerChecked(const std::string& target, std::string& error,
 // that thread, with the outcome. Its caller hands it back to the game's thread.
 void OpenWithSystemHandlerLater(const std::string& target, Opened done,
                                 std::chrono::milliseconds bound = std::chrono::seconds(3));
-
-// A file's path as a note shows it: the home folder as "~", so a note that ends up in a picture or
-// over someone's shoulder doesn't give the user's name.
-std::string PathForNote(const std::string& file);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -421,6 +422,8 @@ TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch("karvo-note");
         const fs::path folder = scratch.path / "data";
+        const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", scratch.path.c_str(), 1);
         PlayerSession(folder);
         c.arrange(folder);
         engine::Log log;
@@ -433,7 +436,8 @@ TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
         ASSERT_TRUE(game.Start("MainMenu"));
         auto answer = game.driver->Execute("messages");
         ASSERT_TRUE(answer.ok) << answer.error;
-        const std::string expected = std::string(c.note) + folder.string();
+        // The folder as the player's own home shows it: the user's name stays out of the note.
+        const std::string expected = std::string(c.note) + "~/data";
         EXPECT_NE(answer.ToLine().find(expected), std::string::npos) << answer.ToLine();
         EXPECT_EQ(played.GetInt("Cash"), 77);
 
@@ -441,6 +445,7 @@ TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
         game.Settle();
         answer = game.driver->Execute("messages");
         EXPECT_EQ(answer.ToLine().find(std::string(c.note)), std::string::npos) << "shown again: " << answer.ToLine();
+        ::setenv("HOME", home.c_str(), 1);
     }
 }
 
