@@ -23,8 +23,8 @@ struct LogLine {
 
 class Log {
 public:
-    static constexpr size_t MaxKeptLines = 4096;
-    static constexpr size_t MaxKeptBytes = 256 << 10;
+    static constexpr size_t MaxKeptLines = 1024;
+    static constexpr size_t MaxKeptBytes = 64 << 10;
 
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
