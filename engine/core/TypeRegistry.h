@@ -45,6 +45,10 @@ struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
+    // Sets a component of this type to the values of another, all of them (lifecycle flags and
+    // owner included): how a restore point sets its scene back. Empty for a type that can't be
+    // assigned.
+    std::function<void(Component&, const Component&)> assign;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     // Tells whether a component is of this type or one derived from it.
@@ -143,6 +147,8 @@ public:
         info->name = name;
         info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         info->clone = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
+        if constexpr (std::is_copy_assignable_v<T>)
+            info->assign = [](Component& to, const Component& from) { static_cast<T&>(to) = static_cast<const T&>(from); };
         info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         info->cppType = typeid(T);
         TypeBuilder<T> builder(*info);
