@@ -190,12 +190,14 @@ void Engine::DeactivateTree(GameObject& object) {
 void Engine::AwakeComponent(Component& c) {
     if (c.awoken) return;
     c.awoken = true;
+    startsMayBePending = true;
     Guard(c, "Awake", [&] { c.Awake(); });
 }
 
 void Engine::EnableComponent(Component& c) {
     if (!c.awoken || !c.enabled || c.enableCalled || c.destroyed) return;
     c.enableCalled = true;
+    startsMayBePending = true;
     Guard(c, "OnEnable", [&] { c.OnEnable(); });
 }
 
@@ -455,6 +457,9 @@ void Engine::ProcessInput() {
 }
 
 void Engine::StartPending() {
+    // Only an Awake or an OnEnable since the last look can have made a component ready to start.
+    if (!startsMayBePending) return;
+    startsMayBePending = false;
     std::vector<Component*> list;
     CollectComponents(list, true);
     for (auto* c : list)

@@ -296,6 +296,8 @@ private:
     bool screenNeverSleeps = false;
     std::any extension;
     bool inFrame = false;
+    // Set by an Awake or an OnEnable: a component may be waiting for its Start.
+    bool startsMayBePending = true;
     DrawList drawList;
     std::deque<SoundEvent> soundEvents;
     int nextChannel = 1;

@@ -163,6 +163,7 @@ bool Engine::RestoreToPoint() {
     destroyQueue = point->destroyQueue;
     pendingLoad.reset();
     routines.SetClock(time, frame);
+    startsMayBePending = true;
     TreeChanged();
     return true;
 }

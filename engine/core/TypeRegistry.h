@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -141,6 +142,11 @@ private:
 
 class TypeRegistry {
 public:
+    TypeRegistry() = default;
+    // Its lookup table points into its own map.
+    TypeRegistry(const TypeRegistry&) = delete;
+    TypeRegistry& operator=(const TypeRegistry&) = delete;
+
     template <class T>
     const TypeInfo& Register(std::string name) {
         auto info = std::make_unique<TypeInfo>();
@@ -153,9 +159,9 @@ public:
         info->cppType = typeid(T);
         TypeBuilder<T> builder(*info);
         T::Describe(builder);
-        auto& slot = types[std::move(name)];
-        slot = std::move(info);
-        return *slot;
+        auto [it, added] = types.insert_or_assign(std::move(name), std::move(info));
+        byName[it->first] = it->second.get();
+        return *it->second;
     }
 
     const TypeInfo* Find(std::string_view name) const;
@@ -169,6 +175,8 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types;
+    // The same, for the lookups every copied component makes (keys point into `types`).
+    std::unordered_map<std::string_view, const TypeInfo*> byName;
 };
 
 }  // namespace engine

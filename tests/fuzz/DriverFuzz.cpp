@@ -129,8 +129,9 @@ struct Budget {
     int wholeTrees = 1;
 };
 
-// Keeps the script short in game time and away from the file system.
-bool Allowed(const std::vector<std::string>& words, Budget& budget) {
+// Keeps the script short in game time and away from the file system. `frames N` past what is left
+// of the budget runs what is left (written in `shortened`).
+bool Allowed(const std::vector<std::string>& words, Budget& budget, std::string& shortened) {
     if (words.empty()) return true;
     const std::string& command = words[0];
     // The frames a command asks for, at the backend's fixed step; a number the driver refuses costs none.
@@ -145,7 +146,14 @@ bool Allowed(const std::vector<std::string>& words, Budget& budget) {
         return true;
     };
     if (command == "screenshot" || command == "quit") return false;
-    if (command == "frames") return spend(framesFor(1, 1));
+    if (command == "frames") {
+        const long long asked = framesFor(1, 1);
+        if (asked <= budget.frames || words.size() != 2) return spend(asked);
+        if (budget.frames == 0) return false;
+        shortened = "frames " + std::to_string(budget.frames);
+        budget.frames = 0;
+        return true;
+    }
     if (command == "wait") return spend(framesFor(1, 1 / Step));
     if (command == "swipe") return spend(framesFor(5, 1 / Step) + 2);
     if (command == "objects" && words.size() == 1) return budget.wholeTrees-- > 0;
@@ -185,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::string> words;
         std::string error;
         const bool split = engine::SplitWords(line, words, error);
-        if (split && !Allowed(words, budget)) continue;
-        const engine::Answer answer = driver.Execute(line);
+        std::string shortened;
+        if (split && !Allowed(words, budget, shortened)) continue;
+        const engine::Answer answer = driver.Execute(shortened.empty() ? line : std::string_view(shortened));
         if (Changed(words, answer)) world.untouched.clear();
         if (!answer.ok && answer.error.empty()) std::abort();
         const std::string out = answer.ToLine();
