@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/RestorePoint.h"
 #include "engine/resources/SceneBuilder.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ void CollectTree(GameObject& object, std::set<const GameObject*>& out) {
 
 Engine::Engine(Backend& b, PreferenceStore& p, const TypeRegistry& r, EngineConfig c, Log& l)
     : backend(b), prefs(p), registry(r), config(std::move(c)), log(l), resources(config.assetsDir, l, r),
-      random(config.seed) {
+      sceneDocuments(SceneDocumentsKept), random(config.seed) {
     routines.onErrorContext = this;
     routines.onError = [](void* context, const Component& owner, const char* what) {
         auto* self = static_cast<Engine*>(context);
@@ -69,16 +70,41 @@ void Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots) {
-    SceneBuilder builder(registry, file.string());
     std::string error;
-    const nlohmann::json* document = sceneDocuments.Get(file, error);
+    std::uint64_t version = 0;
+    const nlohmann::json* document = sceneDocuments.Get(file, error, &version);
     if (!document) {
         log.Error(LoadError{file.string(), "", "", error}.ToString());
         return false;
     }
-    if (builder.Build(*document, roots)) return true;
-    for (auto& e : builder.errors) log.Error(e.ToString());
-    return false;
+    // The same document as a kept prototype's: the scene is the prototype's copy, exactly what
+    // building it again would give.
+    auto copyOf = [&](const ScenePrototype& prototype) {
+        CopyMap map;
+        for (auto& root : prototype.roots) roots.push_back(CopyTree(*root, map));
+        FollowCopies(map);
+    };
+    for (const auto& p : prototypes)
+        if (version != 0 && p.version == version && p.file == file) {
+            copyOf(p);
+            return true;
+        }
+    SceneBuilder builder(registry, file.string());
+    std::vector<std::unique_ptr<GameObject>> built;
+    if (!builder.Build(*document, built)) {
+        for (auto& e : builder.errors) log.Error(e.ToString());
+        return false;
+    }
+    if (version == 0) {
+        roots = std::move(built);
+        return true;
+    }
+    // Kept for as many documents as the cache keeps, the file's older one replaced.
+    std::erase_if(prototypes, [&](const ScenePrototype& p) { return p.file == file; });
+    if (prototypes.size() >= SceneDocumentsKept) prototypes.erase(prototypes.begin());
+    prototypes.push_back({file, version, std::move(built)});
+    copyOf(prototypes.back());
+    return true;
 }
 
 bool Engine::LoadSceneNow(std::string_view nameOrPath) {
@@ -123,6 +149,7 @@ void Engine::PerformPendingLoad() {
 }
 
 void Engine::UnloadScene() {
+    if (point) point->broken = true;
     presses.clear();
     while (!sceneRoots.empty()) DestroyNow(*sceneRoots.back());
 }
@@ -163,12 +190,14 @@ void Engine::DeactivateTree(GameObject& object) {
 void Engine::AwakeComponent(Component& c) {
     if (c.awoken) return;
     c.awoken = true;
+    startsMayBePending = true;
     Guard(c, "Awake", [&] { c.Awake(); });
 }
 
 void Engine::EnableComponent(Component& c) {
     if (!c.awoken || !c.enabled || c.enableCalled || c.destroyed) return;
     c.enableCalled = true;
+    startsMayBePending = true;
     Guard(c, "OnEnable", [&] { c.OnEnable(); });
 }
 
@@ -216,29 +245,36 @@ bool Engine::IsPersistent(const GameObject& object) const {
     return false;
 }
 
-GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
-    CopyMap map;
-    std::function<std::unique_ptr<GameObject>(const GameObject&)> copy = [&](const GameObject& from) {
-        auto to = std::make_unique<GameObject>(from.Name);
-        map.objects[&from] = to.get();
-        to->Rect = from.Rect;
-        to->Visual = from.Visual;
-        to->activeSelf = from.activeSelf;
-        for (auto& c : from.components)
-            if (auto clone = registry.Clone(*c)) {
-                map.components[c.get()] = clone.get();
-                clone->owner = to.get();
-                to->components.push_back(std::move(clone));
-            }
-        for (auto& child : from.children) to->AddChild(copy(*child));
-        return to;
-    };
-    auto tree = copy(original);
+std::unique_ptr<GameObject> Engine::CopyTree(const GameObject& from, CopyMap& map) const {
+    auto to = std::make_unique<GameObject>(from.Name);
+    map.objects[&from] = to.get();
+    to->Rect = from.Rect;
+    to->Visual = from.Visual;
+    to->activeSelf = from.activeSelf;
+    to->components.reserve(from.components.size());
+    for (auto& c : from.components)
+        if (auto clone = registry.Clone(*c)) {
+            map.components[c.get()] = clone.get();
+            clone->owner = to.get();
+            to->components.push_back(std::move(clone));
+        }
+    to->children.reserve(from.children.size());
+    for (auto& child : from.children) to->AddChild(CopyTree(*child, map));
+    return to;
+}
+
+void Engine::FollowCopies(const CopyMap& map) const {
     // The clones still point into the original tree; their references follow the copy.
     for (auto& [from, to] : map.components)
         if (const TypeInfo* type = registry.Find(to->TypeName()))
             for (auto& field : type->fields)
                 if (field.remap) field.remap(to, map);
+}
+
+GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    CopyMap map;
+    auto tree = CopyTree(original, map);
+    FollowCopies(map);
     GameObject* placed;
     if (parent) placed = &parent->AddChild(std::move(tree));
     else {
@@ -273,6 +309,7 @@ void Engine::DestroyNow(GameObject& object) {
     CollectTree(object, tree);
     std::function<void(GameObject&)> finish = [&](GameObject& o) {
         o.destroyed = true;
+        if (IsPointMember(o)) point->broken = true;
         for (auto& c : o.components) {
             if (c->destroyed) continue;
             routines.StopAll(*c);
@@ -421,6 +458,9 @@ void Engine::ProcessInput() {
 }
 
 void Engine::StartPending() {
+    // Only an Awake or an OnEnable since the last look can have made a component ready to start.
+    if (!startsMayBePending) return;
+    startsMayBePending = false;
     std::vector<Component*> list;
     CollectComponents(list, true);
     for (auto* c : list)

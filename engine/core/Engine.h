@@ -97,11 +97,33 @@ public:
     void LoadScene(std::string_view name);
     void LoadScene(int buildIndex);
     // Loads at once, outside a frame (start-up, tests). A name ending in ".json" is a file path.
+    // A file loaded before and unchanged since is not built again: its objects are copies of
+    // those first built from it, references followed, exactly as a build would make them.
     bool LoadSceneNow(std::string_view nameOrPath);
     int ActiveSceneIndex() const { return sceneIndex; }
     const std::string& ActiveSceneName() const { return sceneName; }
     int SceneIndexByName(std::string_view name) const;
     bool SceneLoadPending() const { return pendingLoad.has_value(); }
+
+    // A restore point: the scene and the objects living across loads as they are now (every
+    // object's place, rectangle and active flag, every component's values with its lifecycle
+    // state), with the clock, the frame count, the random generator, the input queued, the touches
+    // held, the destructions waiting and the last draw list, to be set back in place later.
+    // Setting it back makes no object and calls no Awake or Start: it is far quicker than loading
+    // the scene again, for a caller that runs many scripts from one state (the driver's fuzzer).
+    // Kept only between frames with no routine running and no scene load waiting; false
+    // otherwise, with the reason. What lives outside the objects is not part of it: class-wide
+    // fields, the preference store and the backend are the caller's to keep. A new point replaces
+    // the last one.
+    bool SetRestorePoint(std::string& why);
+    // Sets the scene back to the point: every routine stopped, every object made since destroyed
+    // (with its OnDisable and OnDestroy), then the values of the point given back. False when the
+    // scene went past what a point undoes (another scene loaded, an object of the point destroyed
+    // or moved to another parent, a component added to one): the point is dropped then, and the
+    // caller loads the scene anew. Not inside a frame.
+    bool RestoreToPoint();
+    bool HasRestorePoint() const { return point != nullptr; }
+    void DropRestorePoint();
 
     // Objects of the scene, then those living across loads.
     std::vector<GameObject*> Roots() const;
@@ -168,6 +190,11 @@ public:
     // Something changed between frames (an answer from another thread was handed over): the next
     // frame runs and draws it without waiting for input.
     void RequestFrame() { frameRequested = true; }
+    // Drops what was queued and not yet taken by a frame.
+    void ClearQueuedInput() {
+        queuedKeys.clear();
+        queuedTouches.clear();
+    }
     const DrawList& LastDrawList() const { return drawList; }
     // Writes the last drawn frame as a PNG.
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) { return backend.CaptureScreen(file, error); }
@@ -219,8 +246,14 @@ private:
     void BuildDrawList();
     void PerformPendingLoad();
     bool BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots);
+    // A copy of an object tree, its components not yet created, recorded in `map`; then the
+    // references of the copies in `map` turned to the copied objects and components.
+    std::unique_ptr<GameObject> CopyTree(const GameObject& original, CopyMap& map) const;
+    void FollowCopies(const CopyMap& map) const;
     void MakeLive(GameObject& root);
     void UnloadScene();
+    bool PointStillFits() const;
+    bool IsPointMember(const GameObject& o) const;
     void CollectComponents(std::vector<Component*>& out, bool onlyActive) const;
     void LayoutTree(GameObject& object, const Rect& parentRect);
     void DrawTree(const GameObject& object, float parentAlpha, float scale, Vec2 origin);
@@ -233,7 +266,16 @@ private:
     EngineConfig config;
     Log& log;
     Resources resources;
+    static constexpr size_t SceneDocumentsKept = 2;
     DocumentCache sceneDocuments;
+    // The objects of each kept scene document as built from it, never live: a later load of the
+    // same document copies them instead of building them again (copying is several times quicker).
+    struct ScenePrototype {
+        std::filesystem::path file;
+        std::uint64_t version;
+        std::vector<std::unique_ptr<GameObject>> roots;
+    };
+    std::vector<ScenePrototype> prototypes;
     RoutineScheduler routines;
     Random random;
     Input input;
@@ -260,6 +302,8 @@ private:
     bool screenNeverSleeps = false;
     std::any extension;
     bool inFrame = false;
+    // Set by an Awake or an OnEnable: a component may be waiting for its Start.
+    bool startsMayBePending = true;
     DrawList drawList;
     std::deque<SoundEvent> soundEvents;
     int nextChannel = 1;
@@ -285,6 +329,10 @@ private:
     std::uint64_t treeVersion = 0;
     mutable std::uint64_t foundVersion = 0;
     mutable std::vector<std::pair<FoundKey, void*>> found;
+
+    struct RestorePoint;
+    std::unique_ptr<RestorePoint> point;
+    std::uint64_t pointsSet = 0;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,8 +31,8 @@ struct FieldContext {
 // Where the objects and components of a copied tree went. References into the tree follow the
 // copy; references to anything else stay as they are.
 struct CopyMap {
-    std::map<const GameObject*, GameObject*> objects;
-    std::map<const Component*, Component*> components;
+    std::unordered_map<const GameObject*, GameObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
 
     GameObject* Object(GameObject* original) const {
         auto it = objects.find(original);

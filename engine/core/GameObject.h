@@ -2,6 +2,7 @@
 // A named node of a scene: it owns its components and its children, carries a rectangle in
 // reference units and an active flag. Objects are made by the scene loader or by Engine::Instantiate
 // and destroyed through Engine::Destroy, which defers the deletion to a safe point of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,7 @@ private:
     bool activeSelf = true;
     bool destroyed = false;
     bool live = false;  // belongs to a running scene: lifecycle calls apply
+    std::uint64_t restorePoint = 0;  // the engine's restore point that holds this object, if any
     engine::Rect worldRect;  // reference units, y up, as of the last layout pass
     GameObject* parent = nullptr;
     Engine* engine = nullptr;

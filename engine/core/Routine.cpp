@@ -90,6 +90,17 @@ void RoutineScheduler::StopAll(const Component& owner) {
     }
 }
 
+void RoutineScheduler::StopEverything() {
+    for (auto& e : entries) {
+        e->stopped = true;
+        if (!e->running && e->handle) {
+            e->handle.destroy();
+            e->handle = {};
+        }
+    }
+    Sweep();
+}
+
 void RoutineScheduler::ResumeTimed() {
     auto snapshot = entries;
     for (auto& e : snapshot) {

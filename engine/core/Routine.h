@@ -79,6 +79,8 @@ public:
 
     void Start(Component& owner, Routine routine);
     void StopAll(const Component& owner);
+    // Stops every routine at once (outside a frame, when none is running).
+    void StopEverything();
     // Resumes routines waiting for seconds or a frame whose time has come.
     void ResumeTimed();
     void ResumeEndOfFrame();

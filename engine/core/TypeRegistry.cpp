@@ -80,8 +80,8 @@ const HandlerInfo* TypeInfo::FindHandler(std::string_view handlerName) const {
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
-    auto it = types.find(name);
-    return it == types.end() ? nullptr : it->second.get();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 std::unique_ptr<Component> TypeRegistry::Create(const TypeInfo& type) const {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
+    // Sets a component of this type to the values of another, all of them (lifecycle flags and
+    // owner included): how a restore point sets its scene back. Empty for a type that can't be
+    // assigned.
+    std::function<void(Component&, const Component&)> assign;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     // Tells whether a component is of this type or one derived from it.
@@ -137,19 +142,26 @@ private:
 
 class TypeRegistry {
 public:
+    TypeRegistry() = default;
+    // Its lookup table points into its own map.
+    TypeRegistry(const TypeRegistry&) = delete;
+    TypeRegistry& operator=(const TypeRegistry&) = delete;
+
     template <class T>
     const TypeInfo& Register(std::string name) {
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         info->clone = [](const Component& c) { return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c))); };
+        if constexpr (std::is_copy_assignable_v<T>)
+            info->assign = [](Component& to, const Component& from) { static_cast<T&>(to) = static_cast<const T&>(from); };
         info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         info->cppType = typeid(T);
         TypeBuilder<T> builder(*info);
         T::Describe(builder);
-        auto& slot = types[std::move(name)];
-        slot = std::move(info);
-        return *slot;
+        auto [it, added] = types.insert_or_assign(std::move(name), std::move(info));
+        byName[it->first] = it->second.get();
+        return *it->second;
     }
 
     const TypeInfo* Find(std::string_view name) const;
@@ -163,6 +175,8 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types;
+    // The same, for the lookups every copied component makes (keys point into `types`).
+    std::unordered_map<std::string_view, const TypeInfo*> byName;
 };
 
 }  // namespace engine

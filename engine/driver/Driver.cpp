@@ -32,15 +32,28 @@ std::string Join(const Driver::Args& args, size_t from) {
 }  // namespace
 
 std::string Answer::ToLine() const {
-    // "ok" comes first so that a reader of the raw line sees the outcome at once.
-    nlohmann::ordered_json j;
-    j["ok"] = ok;
-    if (ok)
-        for (auto& [k, v] : data.items()) j[k] = v;
-    else
-        j["error"] = error;
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
     // Texts from scenes or files may hold broken UTF-8; the answer must still be one valid line.
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    auto dump = [](const nlohmann::json& value) { return value.dump(-1, ' ', false, replace); };
+    // "ok" comes first so that a reader of the raw line sees the outcome at once, then the data's
+    // keys in their order. Written piece by piece: the data may be the whole scene, and a copy of
+    // it in an ordered object only to put "ok" first took as long as writing it.
+    if (ok && (!data.is_object() || data.contains("ok"))) {
+        nlohmann::ordered_json j;
+        j["ok"] = ok;
+        for (auto& [k, v] : data.items()) j[k] = v;
+        return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    std::string line = ok ? "{\"ok\":true" : "{\"ok\":false,\"error\":" + dump(error);
+    if (ok)
+        for (auto& [k, v] : data.items()) {
+            line += ',';
+            line += dump(k);
+            line += ':';
+            line += dump(v);
+        }
+    line += '}';
+    return line;
 }
 
 bool SplitWords(std::string_view line, std::vector<std::string>& words, std::string& error) {

@@ -6,12 +6,14 @@
 
 namespace engine {
 
-const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std::string& error) {
+const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std::string& error, std::uint64_t* version) {
+    if (version) *version = 0;
     std::string text;
     if (!ReadSceneText(file, text, error)) return nullptr;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
     if (it != entries.end() && it->text == text) {
         it->lastUse = ++uses;
+        if (version) *version = it->version;
         return &it->document;
     }
     if (it != entries.end()) entries.erase(it);
@@ -26,7 +28,8 @@ const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std:
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         entries.erase(oldest);
     }
-    entries.push_back({file, std::move(text), std::move(document), ++uses});
+    entries.push_back({file, std::move(text), std::move(document), ++uses, ++parses});
+    if (version) *version = entries.back().version;
     return &entries.back().document;
 }
 

@@ -17,8 +17,10 @@ public:
     explicit DocumentCache(size_t capacity = 2) : capacity(capacity) {}
 
     // The parsed file, valid until the next call; nullptr with the reason when it can't be read
-    // or parsed (a failure is not kept: the next call tries again).
-    const nlohmann::json* Get(const std::filesystem::path& file, std::string& error);
+    // or parsed (a failure is not kept: the next call tries again). `version`, when given, names
+    // this parse of the file: the same number as long as the document is the kept one, never the
+    // same for another parse, 0 for a document that is not kept.
+    const nlohmann::json* Get(const std::filesystem::path& file, std::string& error, std::uint64_t* version = nullptr);
     size_t Size() const { return entries.size(); }
 
 private:
@@ -27,9 +29,11 @@ private:
         std::string text;
         nlohmann::json document;
         std::uint64_t lastUse = 0;
+        std::uint64_t version = 0;
     };
     size_t capacity;
     std::uint64_t uses = 0;
+    std::uint64_t parses = 0;
     std::vector<Entry> entries;
     nlohmann::json uncached;
 };

@@ -5,8 +5,10 @@
 // time), and a scene that the last input only looked at is not loaded again; the first byte can
 // ask for a new engine. Commands that would
 // run for long or write files are held back: the reader is under test, not the clock.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr std::uint64_t Seed = 7;
+// The headless backend's step: a frame is this many seconds of game clock.
+constexpr double Step = 1.0 / 60.0;
+constexpr long long FramesPerInput = 12;
+constexpr int LoadsPerInput = 1;
 
 engine::EngineConfig Config() {
     engine::EngineConfig config;
@@ -42,9 +48,10 @@ struct World {
     // A new engine on a new backend, as the game starts; the old one is torn down as the game ends.
     void Start() {
         untouched.clear();
+        pointScene.clear();
         driver.reset();
         engine.reset();
-        backend = std::make_unique<engine::HeadlessBackend>();
+        backend = std::make_unique<engine::HeadlessBackend>(engine::Vec2{540, 960}, Step);
         engine = std::make_unique<engine::Engine>(*backend, prefs, registry, Config(), log);
         driver = std::make_unique<engine::Driver>(*engine);
         game::AddGameDriverCommands(*driver);
@@ -56,9 +63,38 @@ struct World {
     std::unique_ptr<engine::HeadlessBackend> backend;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Driver> driver;
+    // Sets the live game back to the scene as loaded and past its first frame: in place, from the
+    // engine's restore point, when the point holds that scene; else by loading it.
+    void Reset(const char* scene) {
+        if (pointScene == scene && engine->RestoreToPoint()) {
+            prefs = pointPrefs;
+            *backend = pointBackend;
+            return;
+        }
+        pointScene.clear();
+        prefs.DeleteAll();
+        engine->GetRandom().Seed(Seed);
+        // Keys and touches the last input queued after its last frame are not this input's.
+        engine->ClearQueuedInput();
+        if (!engine->LoadSceneNow(scene)) std::abort();
+        engine->RunFrame();
+        std::string why;
+        if (!engine->SetRestorePoint(why)) {
+            std::fprintf(stderr, "no restore point on %s: %s\n", scene, why.c_str());
+            return;
+        }
+        pointScene = scene;
+        pointPrefs = prefs;
+        pointBackend = *backend;
+    }
+
     // The scene as loaded and past its first frame, untouched since: the next input may start on
     // it as it is.
     std::string untouched;
+    // The scene the engine's restore point holds, with the store and the backend as they were then.
+    std::string pointScene;
+    engine::MemoryPreferenceStore pointPrefs;
+    engine::HeadlessBackend pointBackend;
 };
 
 World& TheWorld() {
@@ -83,21 +119,50 @@ bool Changed(const std::vector<std::string>& words, const engine::Answer& answer
     return false;
 }
 
-// Keeps the script short in game time and away from the file system.
-bool Allowed(const std::vector<std::string>& words) {
+// What one input may spend. Frames are most of an input's time (every component's Update, the
+// layout and the drawing of the whole scene), and a scene load costs as much as several of them;
+// a script that goes on past its budget still has its other commands run.
+struct Budget {
+    long long frames = FramesPerInput;
+    int loads = LoadsPerInput;
+    // The whole tree of objects, the longest answer there is.
+    int wholeTrees = 1;
+};
+
+// Keeps the script short in game time and away from the file system. `frames N` past what is left
+// of the budget runs what is left (written in `shortened`).
+bool Allowed(const std::vector<std::string>& words, Budget& budget, std::string& shortened) {
     if (words.empty()) return true;
     const std::string& command = words[0];
-    auto numberAt = [&](size_t i, double limit) {
-        if (i >= words.size()) return true;
+    // The frames a command asks for, at the backend's fixed step; a number the driver refuses costs none.
+    auto framesFor = [&](size_t i, double perUnit) -> long long {
         double value = 0;
-        if (!engine::Driver::ParseNumber(words[i], -1e9, 1e9, value)) return true;  // refused by the driver
-        return value <= limit;
+        if (i >= words.size() || !engine::Driver::ParseNumber(words[i], -1e9, 1e9, value) || value < 0) return 0;
+        return static_cast<long long>(std::ceil(value * perUnit - 1e-9));
+    };
+    auto spend = [&](long long frames) {
+        if (frames > budget.frames) return false;
+        budget.frames -= frames;
+        return true;
     };
     if (command == "screenshot" || command == "quit") return false;
-    if (command == "frames") return numberAt(1, 30);
-    if (command == "wait") return numberAt(1, 0.5);
-    if (command == "swipe") return numberAt(5, 0.5);
-    if (command == "load") return words.size() < 2 || !words[1].ends_with(".json");
+    if (command == "frames") {
+        const long long asked = framesFor(1, 1);
+        if (asked <= budget.frames || words.size() != 2) return spend(asked);
+        if (budget.frames == 0) return false;
+        shortened = "frames " + std::to_string(budget.frames);
+        budget.frames = 0;
+        return true;
+    }
+    if (command == "wait") return spend(framesFor(1, 1 / Step));
+    if (command == "swipe") return spend(framesFor(5, 1 / Step) + 2);
+    if (command == "objects" && words.size() == 1) return budget.wholeTrees-- > 0;
+    if (command == "load") {
+        if (words.size() >= 2 && words[1].ends_with(".json")) return false;
+        if (budget.loads == 0) return false;
+        --budget.loads;
+        return spend(1);
+    }
     return true;
 }
 
@@ -112,14 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Engine& running = *world.engine;
     const char* scene = data[0] & 1 ? "MainMenu" : "MainScene";
     if (world.untouched != scene) {
-        world.prefs.DeleteAll();
-        running.GetRandom().Seed(Seed);
-        if (!running.LoadSceneNow(scene)) std::abort();
-        running.RunFrame();
+        world.Reset(scene);
         world.untouched = scene;
     }
     engine::Driver& driver = *world.driver;
 
+    Budget budget;
     const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t start = 0;
     for (int lines = 0; start < script.size() && lines < 64 && !running.QuitRequested(); ++lines) {
@@ -130,14 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::string> words;
         std::string error;
         const bool split = engine::SplitWords(line, words, error);
-        if (split && !Allowed(words)) continue;
-        const engine::Answer answer = driver.Execute(line);
+        std::string shortened;
+        if (split && !Allowed(words, budget, shortened)) continue;
+        const engine::Answer answer = driver.Execute(shortened.empty() ? line : std::string_view(shortened));
         if (Changed(words, answer)) world.untouched.clear();
         if (!answer.ok && answer.error.empty()) std::abort();
         const std::string out = answer.ToLine();
         if (out.find('\n') != std::string::npos) std::abort();
-        const auto parsed = nlohmann::json::parse(out, nullptr, false);
-        if (!parsed.is_object() || parsed["ok"] != answer.ok) std::abort();
+        // Valid JSON (checked without building it: an answer can hold the whole scene) that
+        // starts with its outcome.
+        if (!out.starts_with(answer.ok ? "{\"ok\":true" : "{\"ok\":false") || !nlohmann::json::accept(out)) std::abort();
     }
     world.log.TakeLines();
     return 0;
