@@ -1,9 +1,11 @@
 #include "engine/driver/Driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -16,12 +18,38 @@ namespace {
 constexpr size_t MaxLineLength = 1 << 16;
 constexpr long long MaxFrames = 1'000'000;
 
-nlohmann::json ObjectTree(const GameObject& o) {
-    nlohmann::json components = nlohmann::json::array();
-    for (auto& c : o.Components()) components.push_back(c->TypeName());
-    nlohmann::json children = nlohmann::json::array();
-    for (auto& child : o.Children()) children.push_back(ObjectTree(*child));
-    return {{"name", o.Name}, {"active", o.ActiveSelf()}, {"components", components}, {"children", children}};
+// A string as JSON, exactly as the answer's writer gives it: broken UTF-8 replaced.
+void AppendJsonString(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// An object and its children written as JSON in place, with the keys in the order a JSON object
+// of them would have: one pass and no tree of values, the whole scene being a few hundred objects.
+void AppendObjectTree(std::string& out, const GameObject& o) {
+    out += o.ActiveSelf() ? "{\"active\":true,\"children\":[" : "{\"active\":false,\"children\":[";
+    bool first = true;
+    for (auto& child : o.Children()) {
+        if (!std::exchange(first, false)) out += ',';
+        AppendObjectTree(out, *child);
+    }
+    out += "],\"components\":[";
+    first = true;
+    for (auto& c : o.Components()) {
+        if (!std::exchange(first, false)) out += ',';
+        AppendJsonString(out, c->TypeName());
+    }
+    out += "],\"name\":";
+    AppendJsonString(out, o.Name);
+    out += '}';
 }
 
 std::string Join(const Driver::Args& args, size_t from) {
@@ -42,16 +70,23 @@ std::string Answer::ToLine() const {
         nlohmann::ordered_json j;
         j["ok"] = ok;
         for (auto& [k, v] : data.items()) j[k] = v;
-        return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        if (!written.empty()) line.insert(line.size() - 1, "," + written);
+        return line;
     }
     std::string line = ok ? "{\"ok\":true" : "{\"ok\":false,\"error\":" + dump(error);
-    if (ok)
+    if (ok) {
         for (auto& [k, v] : data.items()) {
             line += ',';
             line += dump(k);
             line += ':';
             line += dump(v);
         }
+        if (!written.empty()) {
+            line += ',';
+            line += written;
+        }
+    }
     line += '}';
     return line;
 }
@@ -332,16 +367,22 @@ void Driver::AddEngineCommands() {
     });
     AddCommand("objects", "objects [PATH]", [](Driver& d, const Args& a) {
         if (a.size() > 1) return Answer::Fail("usage: objects [PATH]");
-        nlohmann::json tree = nlohmann::json::array();
+        Answer answer;
+        answer.written = "\"objects\":[";
         if (a.empty()) {
-            for (auto* root : d.engine.Roots()) tree.push_back(ObjectTree(*root));
+            bool first = true;
+            for (auto* root : d.engine.Roots()) {
+                if (!std::exchange(first, false)) answer.written += ',';
+                AppendObjectTree(answer.written, *root);
+            }
         } else {
             Answer fail;
             GameObject* o = NeedObject(d.engine, a[0], fail);
             if (!o) return fail;
-            tree.push_back(ObjectTree(*o));
+            AppendObjectTree(answer.written, *o);
         }
-        return Answer::Ok({{"objects", tree}});
+        answer.written += ']';
+        return answer;
     });
     AddCommand("pref", "pref KEY", [](Driver& d, const Args& a) {
         if (a.size() != 1) return Answer::Fail("usage: pref KEY");

@@ -19,6 +19,9 @@ struct Answer {
     bool ok = true;
     nlohmann::json data = nlohmann::json::object();
     std::string error;
+    // Members already written as JSON (`"key":value`, comma-separated) that follow data's: for
+    // answers as large as the whole scene, which a tree of JSON values would take long to build.
+    std::string written;
 
     static Answer Ok(nlohmann::json data = nlohmann::json::object()) { return {true, std::move(data), {}}; }
     static Answer Fail(std::string message) { return {false, nlohmann::json::object(), std::move(message)}; }

@@ -250,6 +250,31 @@ TEST(Driver, AnswersStayOneValidLineWhateverTheTextHolds) {
     EXPECT_EQ(d(std::string(70000, 'x'))["ok"], false);
 }
 
+// The tree as a tree of JSON values gives it, the way the answer was first built.
+json TreeOf(const engine::GameObject& o) {
+    json components = json::array();
+    for (auto& c : o.Components()) components.push_back(c->TypeName());
+    json children = json::array();
+    for (auto& child : o.Children()) children.push_back(TreeOf(*child));
+    return {{"name", o.Name}, {"active", o.ActiveSelf()}, {"components", components}, {"children", children}};
+}
+
+TEST(Driver, TheObjectTreeIsWrittenAsItsJsonValuesWouldBe) {
+    DriverWorld d;
+    // Names a scene file can't hold but a handler could give; broken UTF-8 is replaced.
+    d.engine->FindPath("Canvas/Ok/Caption")->Name = "quote \" slash \\ tab \t bell \x07 \xff\xfe end";
+    d.engine->FindPath("Canvas/Ok")->SetActive(false);
+    auto expect = [&](const std::vector<engine::GameObject*>& objects) {
+        json tree = json::array();
+        for (auto* o : objects) tree.push_back(TreeOf(*o));
+        return R"({"ok":true,"objects":)" + tree.dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+    };
+    const std::string whole = d.driver.Execute("objects").ToLine();
+    EXPECT_EQ(whole, expect(d.engine->Roots()));
+    EXPECT_NE(whole.find(R"(quote \" slash \\ tab \t bell \u0007 )"), std::string::npos) << whole;
+    EXPECT_EQ(d.driver.Execute("objects Canvas/Ok").ToLine(), expect({d.engine->FindPath("Canvas/Ok")}));
+}
+
 TEST(Driver, RunAnswersLineByLineAndStopsAtQuit) {
     DriverWorld d;
     std::istringstream in("scene\n\nbogus\r\nframes 2\nquit\nscene\n");
