@@ -26,13 +26,13 @@ public:
     // One whole pass over the children, given the group's rectangle in reference units.
     void LayoutPass(const Rect& own);
     // Where child i of n goes, y up, for a group with the given rectangle.
-    Rect CellRect(int index, int count, const Rect& own) const;
+    Rect CellRect(int index, int count, const Rect& own) const { return CellRect(index, count, own, ReadPlacement()); }
     // The group's rectangle as of the last layout pass.
     const Rect& LastRect() const { return lastRect; }
 
     bool ArrangesChildren() const override { return true; }
     void BeginArrange(const Rect& own) override { LayoutPass(own); }
-    Rect ChildRect(int index, int count, const Rect&) const override { return CellRect(index, count, lastRect); }
+    Rect ChildRect(int index, int count, const Rect&) const override { return CellRect(index, count, lastRect, lastPlacement); }
 
     static void Describe(TypeBuilder<GridLayoutGroup>& t) {
         t.Field("cellSize", &GridLayoutGroup::cellSize)
@@ -50,6 +50,16 @@ public:
 
 protected:
     Rect lastRect;
+
+private:
+    // What the text fields say, read once a pass rather than once a cell.
+    struct Placement {
+        bool fixedColumns = false, fixedRows = false, vertical = false, right = false, lower = false;
+        float fx = 0, fy = 0;  // where the block sits in the free space: 0 left/top, 1 right/bottom
+    };
+    Placement ReadPlacement() const;
+    Rect CellRect(int index, int count, const Rect& own, const Placement& placement) const;
+    Placement lastPlacement;
 };
 
 }  // namespace engine

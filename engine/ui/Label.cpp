@@ -1,15 +1,19 @@
 #include "engine/ui/Label.h"
 
-#include <sstream>
+#include <algorithm>
 
 namespace engine {
 
 bool ParseAlignment(std::string_view text, HAlign& h, VAlign& v) {
     h = HAlign::Center;
     v = VAlign::Middle;
-    std::istringstream words{std::string(text)};
-    std::string w;
-    while (words >> w) {
+    // Read for every label on every frame: words split in place.
+    constexpr std::string_view space = " \t\n\v\f\r";
+    for (size_t start = text.find_first_not_of(space); start != std::string_view::npos;
+         start = text.find_first_not_of(space, start)) {
+        const size_t end = std::min(text.find_first_of(space, start), text.size());
+        const std::string_view w = text.substr(start, end - start);
+        start = end;
         if (w == "left") h = HAlign::Left;
         else if (w == "center") h = HAlign::Center;
         else if (w == "right") h = HAlign::Right;

@@ -69,6 +69,11 @@ TEST(GridLayoutGroup, TheEnginePlacesActiveChildrenInCells) {
     w.Frames(1);
     EXPECT_EQ(w.engine->WorldRect(w.Object("Board/Skipped")), (Rect{565, 1003, 100, 100}));
     EXPECT_EQ(w.engine->WorldRect(w.Object("Board/C2")), (Rect{345, 883, 100, 100}));
+
+    // The text fields are read again on each pass.
+    w.Object("Board").GetComponent<engine::GridLayoutGroup>()->startCorner = "UpperRight";
+    w.Frames(1);
+    EXPECT_EQ(w.engine->WorldRect(w.Object("Board/C0")), (Rect{565, 1003, 100, 100}));
 }
 
 TEST(GridLayoutGroup, ADerivedGroupSizesItsCellsBeforeThePlacing) {
