@@ -18,7 +18,11 @@ void CollectTree(GameObject& object, std::set<const GameObject*>& out) {
 
 Engine::Engine(Backend& b, PreferenceStore& p, const TypeRegistry& r, EngineConfig c, Log& l)
     : backend(b), prefs(p), registry(r), config(std::move(c)), log(l), resources(config.assetsDir, l, r),
-      sceneDocuments(SceneDocumentsKept), random(config.seed) {
+      scenes(config.sceneLibrary ? config.sceneLibrary : std::make_shared<SceneLibrary>()), random(config.seed) {
+    if (scenes->registry != &registry) {
+        scenes->prototypes.clear();
+        scenes->registry = &registry;
+    }
     routines.onErrorContext = this;
     routines.onError = [](void* context, const Component& owner, const char* what) {
         auto* self = static_cast<Engine*>(context);
@@ -72,19 +76,19 @@ void Engine::LoadScene(int buildIndex) {
 bool Engine::BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots) {
     std::string error;
     std::uint64_t version = 0;
-    const nlohmann::json* document = sceneDocuments.Get(file, error, &version);
+    const nlohmann::json* document = scenes->documents.Get(file, error, &version);
     if (!document) {
         log.Error(LoadError{file.string(), "", "", error}.ToString());
         return false;
     }
     // The same document as a kept prototype's: the scene is the prototype's copy, exactly what
     // building it again would give.
-    auto copyOf = [&](const ScenePrototype& prototype) {
+    auto copyOf = [&](const SceneLibrary::Prototype& prototype) {
         CopyMap map;
         for (auto& root : prototype.roots) roots.push_back(CopyTree(*root, map));
         FollowCopies(map);
     };
-    for (const auto& p : prototypes)
+    for (const auto& p : scenes->prototypes)
         if (version != 0 && p.version == version && p.file == file) {
             copyOf(p);
             return true;
@@ -100,8 +104,9 @@ bool Engine::BuildScene(const std::filesystem::path& file, std::vector<std::uniq
         return true;
     }
     // Kept for as many documents as the cache keeps, the file's older one replaced.
-    std::erase_if(prototypes, [&](const ScenePrototype& p) { return p.file == file; });
-    if (prototypes.size() >= SceneDocumentsKept) prototypes.erase(prototypes.begin());
+    auto& prototypes = scenes->prototypes;
+    std::erase_if(prototypes, [&](const SceneLibrary::Prototype& p) { return p.file == file; });
+    if (prototypes.size() >= SceneLibrary::Kept) prototypes.erase(prototypes.begin());
     prototypes.push_back({file, version, std::move(built)});
     copyOf(prototypes.back());
     return true;

@@ -36,7 +36,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/PreferenceStore.h"
-#include "engine/resources/DocumentCache.h"
+#include "engine/resources/SceneLibrary.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -51,6 +51,9 @@ struct EngineConfig {
     // The game's scenes by number, as the app hands them in; "NAME" is scenes/NAME.json.
     std::vector<std::string> buildList;
     std::uint64_t seed = 0x2048;
+    // Scenes kept parsed and built, shared with engines made before or after this one (never two
+    // at once); the engine keeps its own when this is empty.
+    std::shared_ptr<SceneLibrary> sceneLibrary;
 };
 
 class Engine {
@@ -266,16 +269,7 @@ private:
     EngineConfig config;
     Log& log;
     Resources resources;
-    static constexpr size_t SceneDocumentsKept = 2;
-    DocumentCache sceneDocuments;
-    // The objects of each kept scene document as built from it, never live: a later load of the
-    // same document copies them instead of building them again (copying is several times quicker).
-    struct ScenePrototype {
-        std::filesystem::path file;
-        std::uint64_t version;
-        std::vector<std::unique_ptr<GameObject>> roots;
-    };
-    std::vector<ScenePrototype> prototypes;
+    std::shared_ptr<SceneLibrary> scenes;
     RoutineScheduler routines;
     Random random;
     Input input;
