@@ -86,5 +86,41 @@ TEST(SceneCopy, AFileChangedOnDiskIsBuiltAgain) {
     fs::remove_all(folder);
 }
 
+TEST(SceneCopy, EnginesMadeInTurnOnOneLibraryBuildEachSceneOnce) {
+    auto library = std::make_shared<engine::SceneLibrary>();
+    TestWorld w;
+    auto restart = [&](const engine::TypeRegistry& registry) {
+        w.engine.reset();
+        engine::EngineConfig config;
+        config.assetsDir = TestAssets();
+        config.buildList = TestBuildList();
+        config.sceneLibrary = library;
+        w.engine = std::make_unique<engine::Engine>(w.backend, w.prefs, registry, config, w.log);
+    };
+    restart(w.registry);
+    w.Load("Lifecycle");
+    const Lines loaded = w.Take();
+    ASSERT_EQ(library->prototypes.size(), 1u);
+    const engine::GameObject* built = library->prototypes.front().roots.front().get();
+
+    restart(w.registry);
+    w.Take();
+    w.Load("Lifecycle");
+    EXPECT_EQ(Only(w.Take(), "Awake"), Only(loaded, "Awake"));
+    ASSERT_EQ(library->prototypes.size(), 1u);
+    EXPECT_EQ(library->prototypes.front().roots.front().get(), built) << "the second engine copied the first's build";
+
+    // Another registry's types can't copy those objects: the scene is built again with its own.
+    engine::TypeRegistry other;
+    RegisterTestTypes(other);
+    restart(other);
+    w.Take();
+    w.Load("Lifecycle");
+    EXPECT_EQ(Only(w.Take(), "Awake"), Only(loaded, "Awake"));
+    EXPECT_EQ(library->prototypes.size(), 1u);
+    EXPECT_EQ(library->registry, &other);
+    w.engine.reset();
+}
+
 }  // namespace
 }  // namespace enginetest
