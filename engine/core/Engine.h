@@ -326,6 +326,10 @@ private:
 
     struct RestorePoint;
     std::unique_ptr<RestorePoint> point;
+    // The storage of points dropped or replaced, one per scene for the last two scenes: a point set
+    // again on one of them takes its copies where they are instead of allocating them anew.
+    std::vector<std::unique_ptr<RestorePoint>> pointStorage;
+    void RetirePoint();
     std::uint64_t pointsSet = 0;
 };
 

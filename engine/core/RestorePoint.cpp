@@ -1,20 +1,37 @@
 // Engine::SetRestorePoint and RestoreToPoint: the live scene kept and set back in place.
 #include "engine/core/RestorePoint.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace engine {
 
+void Engine::RetirePoint() {
+    if (!point) return;
+    std::erase_if(pointStorage, [&](const auto& kept) { return kept->scene == point->scene; });
+    pointStorage.push_back(std::move(point));
+    if (pointStorage.size() > 2) pointStorage.erase(pointStorage.begin());
+}
+
 bool Engine::SetRestorePoint(std::string& why) {
-    // The last point's storage is filled again: for the same scene kept again its copies and lists
-    // take the new values where they are, without allocating.
-    std::unique_ptr<RestorePoint> kept = std::move(point);
+    RetirePoint();
     if (inFrame) why = "inside a frame";
     else if (routines.Count() > 0) why = std::to_string(routines.Count()) + " routine(s) running";
     else if (pendingLoad) why = "a scene load is waiting";
     if (!why.empty()) return false;
 
-    if (!kept) kept = std::make_unique<RestorePoint>();
+    // A storage used on this scene before is filled again: its copies and lists take the new
+    // values where they are, without allocating.
+    std::unique_ptr<RestorePoint> kept;
+    auto used = std::find_if(pointStorage.begin(), pointStorage.end(),
+                             [&](const auto& storage) { return storage->scene == sceneName; });
+    if (used != pointStorage.end()) {
+        kept = std::move(*used);
+        pointStorage.erase(used);
+    } else {
+        kept = std::make_unique<RestorePoint>();
+    }
+    kept->scene = sceneName;
     kept->id = ++pointsSet;
     kept->broken = false;
     kept->sceneRoots.clear();
@@ -82,7 +99,7 @@ bool Engine::SetRestorePoint(std::string& why) {
 }
 
 void Engine::DropRestorePoint() {
-    point.reset();
+    RetirePoint();
 }
 
 // Whether the objects of the point are all there, in their places, with their components, once the
@@ -112,7 +129,7 @@ bool Engine::PointStillFits() const {
 bool Engine::RestoreToPoint() {
     if (!point) return false;
     if (inFrame || !PointStillFits()) {
-        point.reset();
+        RetirePoint();
         return false;
     }
     // Routines first: their frames may hold objects that act when they end (a batch of saves).
@@ -135,7 +152,7 @@ bool Engine::RestoreToPoint() {
         routines.StopEverything();
     }
     if (!madeSince().empty() || !PointStillFits()) {
-        point.reset();
+        RetirePoint();
         return false;
     }
     for (const auto& s : point->objects) {

@@ -31,6 +31,8 @@ struct Engine::RestorePoint {
     std::vector<ComponentState> components;
     // What the objects of the point carry in GameObject::restorePoint.
     std::uint64_t id = 0;
+    // The scene it was set on: a later point on the same scene fills this storage again.
+    std::string scene;
     std::vector<GameObject*> sceneRoots;
     std::vector<GameObject*> persistentRoots;
 

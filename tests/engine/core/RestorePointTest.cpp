@@ -165,6 +165,29 @@ TEST(RestorePoint, IsRefusedWhileRoutinesRunOrALoadWaits) {
     EXPECT_FALSE(w.engine->RestoreToPoint());
 }
 
+// A point set again on a scene after another takes the storage of the scene's last point, whose
+// objects are long gone: it must hold this load's objects and values alone.
+TEST(RestorePoint, SetAgainOnASceneLoadedAgainHoldsTheNewObjects) {
+    PointWorld w;
+    std::string why;
+    for (int round = 0; round < 2; ++round) {
+        w.Load("Second");
+        w.Frames(1);
+        ASSERT_TRUE(w.engine->SetRestorePoint(why)) << why;
+        w.Load("Lifecycle");
+        w.Frames(1);
+        ASSERT_TRUE(w.engine->SetRestorePoint(why)) << why;
+        w.Get<Recorder>("A").count = 40 + round;
+        w.Object("Hidden").SetActive(true);
+        w.Frames(2);
+        w.Take();
+        ASSERT_TRUE(w.engine->RestoreToPoint()) << "round " << round;
+        EXPECT_TRUE(w.Take().empty());
+        EXPECT_EQ(w.Get<Recorder>("A").count, 0);
+        EXPECT_FALSE(w.Object("Hidden").ActiveSelf());
+    }
+}
+
 struct Departure {
     const char* name;
     std::function<void(TestWorld&)> act;
