@@ -1,10 +1,15 @@
 // The automation driver's command reader on the real game, headless: each input is a script of
-// command lines run on a fresh load of the game scene (or the menu, by the first byte) with the
-// same seed and an empty store, so a crash replays from its input alone. One engine lives across
-// inputs and keeps the scenes and templates parsed (parsing them for every input was most of the
-// time), and a scene that the last input only looked at is not loaded again; the first byte can
-// ask for a new engine. Commands that would
-// run for long or write files are held back: the reader is under test, not the clock.
+// command lines run on the game scene (or the menu, by the first byte) as freshly loaded and past
+// its first frame, with the same seed and an empty store, so a crash replays from its input alone.
+// One engine lives across inputs. After the first load of a scene the engine keeps a restore point
+// of it, and each input starts by setting the live scene back to that point in place (no object
+// made, no Awake or Start run again: a tenth of a load); the scene is loaded again only when the
+// point can't undo what the last input did (it loaded a scene, destroyed an object of the point)
+// or the input asks for the other scene. A scene that the last input only looked at is not even
+// set back. The first byte can ask for a new engine; engines share the parsed scenes. Commands
+// that would run for long or write files are held back, and an input spends at most a budget of
+// frames, one listing of the whole tree and, in one input of eight, one scene load: the reader is
+// under test, not the clock.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,19 +26,29 @@
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"
 
+// Allocation and free stacks of four calls in a report: taking thirty on every allocation was a
+// tenth of the target's time. A crashing input replays alone, so the whole stacks are one run away
+// (ASAN_OPTIONS=malloc_context_size=30).
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=4";
+}
+
 namespace {
 
 constexpr std::uint64_t Seed = 7;
-// The headless backend's step: a frame is this many seconds of game clock.
-constexpr double Step = 1.0 / 60.0;
-constexpr long long FramesPerInput = 12;
+// The headless backend's step: a frame is 50 ms of game clock, a slow phone's frame. A frame costs
+// the same whatever its length, and the budget's frames take a stepped move (25 ms a step) and its
+// animations (0.12 to 0.34 s) further: 0.3 s of game in 6 frames, where 12 frames of 1/60 s gave 0.2 s.
+constexpr double Step = 1.0 / 20.0;
+constexpr long long FramesPerInput = 6;
 constexpr int LoadsPerInput = 1;
 
-engine::EngineConfig Config() {
+engine::EngineConfig Config(std::shared_ptr<engine::SceneLibrary> library) {
     engine::EngineConfig config;
     config.buildList = game::SceneList();
     config.assetsDir = KARVO_ASSETS_DIR;
     config.seed = Seed;
+    config.sceneLibrary = std::move(library);
     return config;
 }
 
@@ -52,12 +67,15 @@ struct World {
         driver.reset();
         engine.reset();
         backend = std::make_unique<engine::HeadlessBackend>(engine::Vec2{540, 960}, Step);
-        engine = std::make_unique<engine::Engine>(*backend, prefs, registry, Config(), log);
+        engine = std::make_unique<engine::Engine>(*backend, prefs, registry, Config(library), log);
         driver = std::make_unique<engine::Driver>(*engine);
         game::AddGameDriverCommands(*driver);
     }
 
     engine::TypeRegistry registry;
+    // The scenes parsed once for every engine of the run (a new engine parsing both again took
+    // longer than a hundred inputs).
+    std::shared_ptr<engine::SceneLibrary> library = std::make_shared<engine::SceneLibrary>();
     engine::Log log;
     engine::MemoryPreferenceStore prefs;
     std::unique_ptr<engine::HeadlessBackend> backend;
@@ -171,18 +189,27 @@ bool Allowed(const std::vector<std::string>& words, Budget& budget, std::string&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     World& world = TheWorld();
-    // One input in eight (by its first byte) starts in a new engine, so that starting and ending the
-    // game stay in reach; a handler may also have asked the last one to quit.
-    if ((data[0] & 0x0e) == 0x0e || world.engine->QuitRequested()) world.Start();
-    engine::Engine& running = *world.engine;
+    // One input in 64 (by its first byte) starts in a new engine, so that starting and ending the
+    // game stay in reach.
+    if ((data[0] & 0x7e) == 0x7e) world.Start();
     const char* scene = data[0] & 1 ? "MainMenu" : "MainScene";
     if (world.untouched != scene) {
         world.Reset(scene);
         world.untouched = scene;
     }
+    // A quit the last input asked for is undone by the restore point, not by a load.
+    if (world.engine->QuitRequested()) {
+        world.Start();
+        world.Reset(scene);
+        world.untouched = scene;
+    }
+    engine::Engine& running = *world.engine;
     engine::Driver& driver = *world.driver;
 
     Budget budget;
+    // A load costs twice, its own time and the next input's full load, several inputs' time: one
+    // input in eight (by its first byte) may load.
+    if ((data[0] & 0xe0) != 0xe0) budget.loads = 0;
     const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t start = 0;
     for (int lines = 0; start < script.size() && lines < 64 && !running.QuitRequested(); ++lines) {
