@@ -189,9 +189,10 @@ bool Allowed(const std::vector<std::string>& words, Budget& budget, std::string&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     World& world = TheWorld();
-    // One input in 64 (by its first byte) starts in a new engine, so that starting and ending the
-    // game stay in reach.
-    if ((data[0] & 0x7e) == 0x7e) world.Start();
+    // One input in 128 (a first byte of 0x4e or 0x4f) starts in a new engine, so that starting and
+    // ending the game stay in reach. The choices of the first byte leave out the values libFuzzer
+    // tries most (0x00, 0xff, 0x7f, 0x80), which would take them far more often than stated.
+    if ((data[0] & 0xfe) == 0x4e) world.Start();
     const char* scene = data[0] & 1 ? "MainMenu" : "MainScene";
     if (world.untouched != scene) {
         world.Reset(scene);
@@ -208,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Budget budget;
     // A load costs twice, its own time and the next input's full load, several inputs' time: one
-    // input in eight (by its first byte) may load.
-    if ((data[0] & 0xe0) != 0xe0) budget.loads = 0;
+    // input in eight (a first byte from 0xa0 to 0xbf) may load.
+    if ((data[0] & 0xe0) != 0xa0) budget.loads = 0;
     const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t start = 0;
     for (int lines = 0; start < script.size() && lines < 64 && !running.QuitRequested(); ++lines) {
