@@ -1,17 +1,55 @@
 #include "engine/resources/DocumentCache.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 
 #include "engine/resources/SceneBuilder.h"
 
 namespace engine {
 
+namespace {
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Whether the file has a status to compare: a regular file, followed through links as reads are.
+bool StampOf(const std::filesystem::path& file, auto& stamp) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modified = Nanoseconds(st.st_mtim);
+    stamp.changed = Nanoseconds(st.st_ctim);
+    return true;
+}
+
+std::int64_t Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+}  // namespace
+
 const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std::string& error, std::uint64_t* version) {
     if (version) *version = 0;
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
+    // Taken before the read: a change while reading gives the file a later status, read next time.
+    Stamp stamp;
+    const bool stamped = StampOf(file, stamp);
+    const std::int64_t readAt = Now();
+    if (stamped && it != entries.end() && it->stamp == stamp && stamp.changed < it->readAt - settleNs) {
+        it->lastUse = ++uses;
+        if (version) *version = it->version;
+        return &it->document;
+    }
     std::string text;
     if (!ReadSceneText(file, text, error)) return nullptr;
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
     if (it != entries.end() && it->text == text) {
+        it->stamp = stamped ? stamp : Stamp{};
+        it->readAt = readAt;
         it->lastUse = ++uses;
         if (version) *version = it->version;
         return &it->document;
@@ -28,7 +66,7 @@ const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std:
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         entries.erase(oldest);
     }
-    entries.push_back({file, std::move(text), std::move(document), ++uses, ++parses});
+    entries.push_back({file, stamped ? stamp : Stamp{}, readAt, std::move(text), std::move(document), ++uses, ++parses});
     if (version) *version = entries.back().version;
     return &entries.back().document;
 }

@@ -51,6 +51,28 @@ TEST_F(DocumentCacheTest, AKeptFileIsReadAgainOnlyWhenItChanged) {
     EXPECT_EQ(cache.Size(), 1u);
 }
 
+TEST_F(DocumentCacheTest, AFileWhoseStatusVouchesForItIsKeptUntilItsStatusChanges) {
+    // Every kept read counts as settled: the status alone decides.
+    DocumentCache cache(2, 0);
+    std::string error;
+    const auto file = Write("a.json", R"({"v": 1})");
+    const nlohmann::json* first = cache.Get(file, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(cache.Get(file, error), first);
+
+    // Another file of the same size renamed into its place, its time set back: another inode.
+    const auto time = fs::last_write_time(file);
+    const auto other = Write("b.json", R"({"v": 2})");
+    fs::last_write_time(other, time);
+    fs::rename(other, file);
+    const nlohmann::json* second = cache.Get(file, error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ((*second)["v"], 2);
+
+    Write("a.json", R"({"v": 30})");
+    EXPECT_EQ((*cache.Get(file, error))["v"], 30) << "another size";
+}
+
 TEST_F(DocumentCacheTest, FailuresAreNotKeptAndTheLeastRecentlyUsedFileMakesRoom) {
     DocumentCache cache(2);
     std::string error;
