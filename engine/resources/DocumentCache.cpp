@@ -14,8 +14,14 @@ std::int64_t Nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Whether the file has a status to compare: a regular file, followed through links as reads are.
-bool StampOf(const std::filesystem::path& file, auto& stamp) {
+std::int64_t Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+}  // namespace
+
+bool DocumentCache::StampOf(const std::filesystem::path& file, Stamp& stamp) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     stamp.device = static_cast<std::uint64_t>(st.st_dev);
@@ -26,25 +32,18 @@ bool StampOf(const std::filesystem::path& file, auto& stamp) {
     return true;
 }
 
-std::int64_t Now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return Nanoseconds(t);
-}
-}  // namespace
-
 const nlohmann::json* DocumentCache::Get(const std::filesystem::path& file, std::string& error, std::uint64_t* version) {
     if (version) *version = 0;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.file == file; });
     // Taken before the read: a change while reading gives the file a later status, read next time.
     Stamp stamp;
     const bool stamped = StampOf(file, stamp);
-    const std::int64_t readAt = Now();
     if (stamped && it != entries.end() && it->stamp == stamp && stamp.changed < it->readAt - settleNs) {
         it->lastUse = ++uses;
         if (version) *version = it->version;
         return &it->document;
     }
+    const std::int64_t readAt = Now();
     std::string text;
     if (!ReadSceneText(file, text, error)) return nullptr;
     if (it != entries.end() && it->text == text) {

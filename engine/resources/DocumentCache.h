@@ -35,6 +35,8 @@ private:
         std::int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
         bool operator==(const Stamp&) const = default;
     };
+    // Whether the file has a status to compare: a regular file, followed through links as reads are.
+    static bool StampOf(const std::filesystem::path& file, Stamp& stamp);
     struct Entry {
         std::filesystem::path file;
         Stamp stamp;
