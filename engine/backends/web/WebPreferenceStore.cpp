@@ -11,24 +11,15 @@
 #include <emscripten.h>
 
 // The page's answers (karvo.js) are {status, text}: status as WebStorageResult, text the stored
-// value or the browser's error, handed over in memory the caller frees.
-EM_JS(int, karvo_js_storage_get, (const char* key, char** text), {
-    const r = Module.karvo.storageGet(UTF8ToString(key));
+// value or the browser's error, handed over in memory the caller frees. value null reads.
+EM_JS(int, karvo_js_storage, (const char* key, const char* value, char** text), {
+    const k = UTF8ToString(key);
+    const r = value ? Module.karvo.storageSet(k, UTF8ToString(value)) : Module.karvo.storageGet(k);
     if (typeof r.text === 'string') {
         const n = lengthBytesUTF8(r.text) + 1;
         const p = _malloc(n);
         stringToUTF8(r.text, p, n);
         HEAPU32[text >> 2] = p;
-    }
-    return r.status;
-});
-EM_JS(int, karvo_js_storage_set, (const char* key, const char* value, char** error), {
-    const r = Module.karvo.storageSet(UTF8ToString(key), UTF8ToString(value));
-    if (typeof r.text === 'string') {
-        const n = lengthBytesUTF8(r.text) + 1;
-        const p = _malloc(n);
-        stringToUTF8(r.text, p, n);
-        HEAPU32[error >> 2] = p;
     }
     return r.status;
 });
@@ -63,13 +54,13 @@ class BrowserStorage : public WebStorage {
 public:
     WebStorageResult Read(const std::string& key, std::string& out, std::string& error) override {
         char* text = nullptr;
-        const WebStorageResult result = ResultOf(karvo_js_storage_get(key.c_str(), &text));
+        const WebStorageResult result = ResultOf(karvo_js_storage(key.c_str(), nullptr, &text));
         (result == WebStorageResult::Done ? out : error) = Taken(text);
         return result;
     }
     WebStorageResult Write(const std::string& key, const std::string& value, std::string& error) override {
         char* text = nullptr;
-        const WebStorageResult result = ResultOf(karvo_js_storage_set(key.c_str(), value.c_str(), &text));
+        const WebStorageResult result = ResultOf(karvo_js_storage(key.c_str(), value.c_str(), &text));
         error = Taken(text);
         return result;
     }
