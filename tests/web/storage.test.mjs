@@ -45,7 +45,7 @@ async function browser() {
       for (let i = 0; i < 50; ++i) {
         const game = await storage.game();
         if (check(game)) return game;
-        await new Promise((r) => setTimeout(r, 100));
+        await settle();
       }
       assert.fail(`${what}: storage holds ${JSON.stringify(await storage.game())}`);
     },
@@ -53,6 +53,8 @@ async function browser() {
   return { b, plain, storage };
 }
 
+// Time for another page's writes, if there were any, to reach the plain page.
+const settle = () => new Promise((r) => setTimeout(r, 300));
 const messages = async (drive) => (await drive('messages')).messages.join('\n');
 const logText = async (drive) => (await drive('log')).lines.map((l) => l.text).join('\n');
 // The note comes with the game's first frames.
@@ -86,6 +88,7 @@ test('a read the browser refuses leaves the stored game as it is, and the player
         await mergeOnBoard(page, drive, 32);
         assert.ok((await drive('pref HighScore')).value > 0);
         await page.close();
+        await settle();
         assert.deepEqual(await storage.game(), saved);
         const again = await openGame(b, site.url);
         assert.equal((await again.drive('pref Cash')).value, 500);
@@ -163,6 +166,7 @@ test('a write the browser refuses is told once, and the next save after it takes
         assert.equal(refused.length, 1, 'one log line until a write works');
         const best = (await drive('pref HighScore')).value;
         assert.ok(best > 1000, `best ${best}`);
+        await settle();
         assert.equal((await storage.game()).HighScore.i, 16, 'nothing was written meanwhile');
 
         await undo();
@@ -203,6 +207,8 @@ test('two tabs: one writes the game, the other is told and takes over when the f
         await second.page.bringToFront();
         await playFromMenu(second.page, second.drive, 8);
         assert.ok((await second.drive('pref Cash')).value > 500);
+        await settle();
+        assert.equal((await storage.game()).Cash.i, 500);
         // ...while the first tab's are.
         await first.page.bringToFront();
         await playFromMenu(first.page, first.drive, 8);
@@ -232,6 +238,25 @@ test('two tabs: one writes the game, the other is told and takes over when the f
   }
 });
 
+test('without Web Locks, a holder that crashed keeps no tab from saving', async () => {
+  const { b, storage } = await browser();
+  const noLocks = (p) => p.evaluateOnNewDocument(() => {
+    Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+  });
+  try {
+    // The id a crashed tab left: nobody answers for it.
+    await storage.set({ [Key]: JSON.stringify(saved), [`${Key}.holder`]: 'crashed 1' });
+    const { page, drive } = await openGame(b, site.url, noLocks);
+    await playFromMenu(page, drive, 8);
+    const cash = (await drive('pref Cash')).value;
+    assert.ok(cash > 500);
+    await storage.until((g) => g.Cash.i === cash, 'the new tab saves');
+    assert.ok(!(await messages(drive)).includes(notes.held));
+  } finally {
+    await b.close();
+  }
+});
+
 test('a damaged value costs only its own key, and is kept aside under a new number', async () => {
   const good = {
     Cash: { i: 500 }, HighScore: { i: 9000 }, DifficultLevel: { i: 4096 }, CanPlayMusic: { i: 0 },
@@ -243,17 +268,21 @@ test('a damaged value costs only its own key, and is kept aside under a new numb
     { i: 'lots' }, { i: 1e20 }, { i: 99999999999 }, { i: 1.5 }, { i: null }, { f: 1e300 }, { s: 3 }, { x: 1 },
     { i: 1, s: 'b' }, [500], 500,
   ];
-  const { b, storage } = await browser();
+  const { b } = await browser();
+  // Written and read by the game's own page: another page's writes reach it a moment later.
+  const all = () => page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+  let page;
   try {
-    const { page, drive, errors } = await openGame(b, site.url);
+    let drive, errors;
+    ({ page, drive, errors } = await openGame(b, site.url));
     let copies = 0;
     const failures = [];
     for (const key of Object.keys(good)) {
       for (const damage of damages) {
         const what = `${key} = ${JSON.stringify(damage)}`;
         // Away from the game first, so that its own save on leaving doesn't write over the damage.
-        await page.goto('about:blank');
-        await storage.set({ [Key]: JSON.stringify({ ...good, [key]: damage }) });
+        await page.goto(`${site.url}blank.html`);
+        await page.evaluate((k, v) => localStorage.setItem(k, v), Key, JSON.stringify({ ...good, [key]: damage }));
         await page.goto(site.url, { waitUntil: 'load' });
         await page.waitForFunction(() => document.body.dataset.ready === '1');
         for (const [k, v] of Object.entries(read)) {
@@ -262,15 +291,15 @@ test('a damaged value costs only its own key, and is kept aside under a new numb
           if (now !== v) failures.push(`${what}: ${k} is ${now}, not ${v}`);
         }
         ++copies;
-        const all = await storage.all();
-        const aside = all[`${Key}.damaged-${copies}`];
+        const items = await all();
+        const aside = items[`${Key}.damaged-${copies}`];
         if (!aside || JSON.stringify(JSON.parse(aside)) !== JSON.stringify({ [key]: damage }))
           failures.push(`${what}: ${Key}.damaged-${copies} holds ${aside}`);
-        if (all[`${Key}.damaged-${copies + 1}`]) failures.push(`${what}: a second copy`);
+        if (items[`${Key}.damaged-${copies + 1}`]) failures.push(`${what}: a second copy`);
         if (!(await logText(drive)).includes(`'${key}'`)) failures.push(`${what}: the log doesn't name it`);
         // The note is in the stored language, and names where the data lives.
         if (!(await untilNote(drive, site.url.replace(/\/$/, '')))) failures.push(`${what}: no note`);
-        if (JSON.parse(all[Key])[key] !== undefined && JSON.stringify(JSON.parse(all[Key])[key]) === JSON.stringify(damage))
+        if (JSON.stringify(JSON.parse(items[Key])[key]) === JSON.stringify(damage))
           failures.push(`${what}: still stored as it was`);
       }
     }

@@ -235,7 +235,7 @@
   const myId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
   let holds = false;
   let leased = false;  // holding by the stored id rather than a Web Lock
-  let answer = null;   // resolves when the holder answers this tab's ping
+  let pingAnswered = null;  // resolves when the holder answers this tab's ping
   let storeHeld = false;  // what the game's store was last told
   const describe = (e) => `${(e && e.name) || 'Error'}: ${(e && e.message) || e}`;
   const quotaFull = (e) => !!e && (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' || e.code === 22);
@@ -249,7 +249,11 @@
       else window.localStorage.setItem(key, value);
     } catch (e) { /* the store finds out on its own */ }
   }
-  const leaseIsMine = () => (readItem(holderKey) || '').split(' ')[0] === myId;
+  // Unreadable storage can't be shared either; its own errors tell the store.
+  function leaseIsMine() {
+    const holder = readItem(holderKey);
+    return holder === undefined || (holder || '').split(' ')[0] === myId;
+  }
   function holdsStorage() {
     if (holds && leased && !leaseIsMine()) holds = false;
     return holds;
@@ -280,17 +284,21 @@
     window.addEventListener('storage', onStorage);
     holds = await lease();
   }
-  // The stored id's way: true when this tab holds the storage now.
-  async function lease() {
+  // The stored id's way: true when this tab holds the storage now. One attempt at a time.
+  let leasing = null;
+  function lease() {
+    if (!leasing) leasing = tryLease().finally(() => { leasing = null; });
+    return leasing;
+  }
+  async function tryLease() {
     const holder = readItem(holderKey);
-    // Storage that can't be read can't be shared either: the store finds out and writes nothing.
     if (holder === undefined) return true;
     if (holder) {
       // A holder that is alive answers a ping by writing its id again.
-      const answered = new Promise((resolve) => { answer = resolve; setTimeout(() => resolve(false), 500); });
+      const answered = new Promise((resolve) => { pingAnswered = resolve; setTimeout(() => resolve(false), 500); });
       writeItem(pingKey, `${myId} ${Date.now()}`);
       const alive = await answered;
-      answer = null;
+      pingAnswered = null;
       if (alive) return false;
     }
     writeItem(holderKey, `${myId} ${Date.now()}`);
@@ -301,9 +309,9 @@
   function onStorage(e) {
     if (e.storageArea !== window.localStorage) return;
     if (e.key === pingKey && holds && leaseIsMine()) writeItem(holderKey, `${myId} ${Date.now()}`);
-    if (e.key === holderKey && e.newValue && answer) answer(true);
+    if (e.key === holderKey && e.newValue && pingAnswered) pingAnswered(true);
     // The holder went away: the first waiting tab to claim it takes over.
-    if ((e.key === holderKey || e.key === null) && !e.newValue && !holds && !answer) {
+    if ((e.key === holderKey || e.key === null) && !e.newValue && !holds && !leasing) {
       lease().then((mine) => { if (mine) tookOver(); });
     }
   }
@@ -313,7 +321,7 @@
   }
   // A tab kept waiting for a holder that crashed (and so never said it left) asks again when seen.
   function askAgain() {
-    if (!leased || holds || answer || document.hidden) return;
+    if (!leased || holds || leasing || document.hidden) return;
     lease().then((mine) => { if (mine) tookOver(); });
   }
 
