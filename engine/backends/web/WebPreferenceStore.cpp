@@ -37,6 +37,7 @@ namespace engine {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
 WebStorageResult ResultOf(int status) {
     if (status < 0 || status > static_cast<int>(WebStorageResult::NotHeld)) return WebStorageResult::Failed;
     return static_cast<WebStorageResult>(status);
@@ -49,7 +50,6 @@ std::string Taken(char* text) {
     return out;
 }
 
-#ifdef __EMSCRIPTEN__
 class BrowserStorage : public WebStorage {
 public:
     WebStorageResult Read(const std::string& key, std::string& out, std::string& error) override {
@@ -69,7 +69,7 @@ public:
 };
 #endif
 
-// The string as JSON would write it, or false: JSON carries only UTF-8.
+// Whether JSON writes the text as it is: it carries UTF-8 only.
 bool JsonCarries(const std::string& text) {
     try {
         (void)nlohmann::json(text).dump();
