@@ -1,6 +1,7 @@
 // The game in a web page. main() builds the game and runs its first frame; from then on the page
 // (web/karvo.js) calls the exported functions below: a frame when something moves or input came,
-// the input itself, the canvas's size, the driver's commands, and a save when the page is hidden.
+// the input itself, the canvas's size, the driver's commands, a save when the page is hidden, and
+// the game's storage passed on from a tab that closed.
 #include <emscripten.h>
 
 #include <memory>
@@ -93,6 +94,11 @@ EMSCRIPTEN_KEEPALIVE void karvo_resize(float width, float height, float ratio) {
 
 EMSCRIPTEN_KEEPALIVE void karvo_suspend() {
     if (app) app->backend.Suspend();
+}
+
+// The tab that held the game's storage went away and this one holds it now.
+EMSCRIPTEN_KEEPALIVE void karvo_storage_taken() {
+    if (app) app->prefs.TakeOver();
 }
 
 // One driver command, answered with the same line of JSON as --drive gives. The frames it runs

@@ -1,6 +1,15 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <bit>
+
 namespace engine {
+
+bool SamePrefValue(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* f = std::get_if<float>(&a))
+        return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return a == b;
+}
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t def) const {
     auto v = Get(key);

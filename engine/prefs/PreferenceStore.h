@@ -28,6 +28,10 @@ struct StoreNotice {
     std::string folder;  // where the data lives (and any set-aside file lies)
 };
 
+// Whether setting b over a changes nothing: floats compare by their bits, so -0.0 after 0.0 is a
+// change and a NaN is the same as itself.
+bool SamePrefValue(const PrefValue& a, const PrefValue& b);
+
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;

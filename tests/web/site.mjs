@@ -83,14 +83,15 @@ export async function waitReady(page, consoleLines = []) {
 }
 
 // Opens the game and waits for its first frame; returns the page and a drive(line) that parses
-// the answer.
-export async function openGame(browser, url) {
+// the answer. `beforeLoad(page)` runs first, for scripts the page must meet before its own.
+export async function openGame(browser, url, beforeLoad = null) {
   const page = await browser.newPage();
   await page.emulate({ viewport: phone, userAgent: (await browser.userAgent()).replace('Headless', '') + ' Mobile' });
   const errors = [];
   const consoleLines = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  if (beforeLoad) await beforeLoad(page);
   await page.goto(url, { waitUntil: 'load' });
   await waitReady(page, consoleLines);
   const drive = async (line) => JSON.parse(await page.evaluate((l) => window.karvoDrive(l), line));
@@ -125,4 +126,28 @@ export async function swipe(page, x0, y0, x1, y1, steps = 6) {
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
+}
+
+// A swipe across the canvas's middle band, where the board is.
+export async function swipeOnBoard(page, drive, dx, dy) {
+  const r = await drive('rect Canvas');
+  const cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  await swipe(page, cx - dx / 2, cy - dy / 2, cx + dx / 2, cy + dy / 2);
+}
+
+// On the board, one swipe to the right merging two tiles of `value` in the bottom right corner;
+// answers the board once they merged.
+export async function mergeOnBoard(page, drive, value) {
+  await drive(`setboard ${Array(23).fill(0).join(' ')} ${value} ${value}`);
+  await drive('frames 30');
+  await swipeOnBoard(page, drive, 240, 0);
+  return until(drive, 'board', (a) => a.board[4][4] === 2 * value, 300);
+}
+
+// From the menu, Play by touch, then mergeOnBoard.
+export async function playFromMenu(page, drive, value) {
+  await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+  await until(drive, 'scene', (s) => s.name === 'MainScene');
+  await drive('frames 30');
+  return mergeOnBoard(page, drive, value);
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, until, tap, swipe, siteDir, waitReady } from './site.mjs';
+import { serve, launch, openGame, until, tap, siteDir, waitReady, swipeOnBoard, playFromMenu } from './site.mjs';
 
 const shots = path.resolve(siteDir, '../web-shots');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -42,13 +42,6 @@ function assertMoved(after, expected) {
   assert.equal(grown.length, 1, `one new tile besides the move: ${JSON.stringify(after)}`);
   assert.equal(grown[0].was, 0);
   assert.ok([2, 4].includes(grown[0].v));
-}
-
-// The canvas's middle band, where a swipe over the board starts.
-async function swipeOnBoard(page, drive, dx, dy) {
-  const r = await drive('rect Canvas');
-  const cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-  await swipe(page, cx - dx / 2, cy - dy / 2, cx + dx / 2, cy + dy / 2);
 }
 
 async function playOneMove(page, drive, rows, dx, dy, expected) {
@@ -128,18 +121,6 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
     await b.close();
   }
 });
-
-// From the menu, Play by touch, then one swipe to the right merging two tiles of `value` in the
-// bottom right corner; answers the board once they merged.
-async function playFromMenu(page, drive, value) {
-  await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
-  await until(drive, 'scene', (s) => s.name === 'MainScene');
-  await drive('frames 30');
-  await drive(`setboard ${Array(23).fill(0).join(' ')} ${value} ${value}`);
-  await drive('frames 30');
-  await swipeOnBoard(page, drive, 240, 0);
-  return until(drive, 'board', (a) => a.board[4][4] === 2 * value, 300);
-}
 
 const keptKeys = ['Cash', 'HighScore', 'DifficultLevel', 'CanPlayMusic', 'CanPlaySoundEffects', '_language', '_language_index'];
 async function kept(drive) {

@@ -1,6 +1,7 @@
 // The page's side of the game: draws what the engine's web backend hands over on the canvas,
 // measures text with the shipped fonts, plays sounds through Web Audio, keeps the preferences in
-// local storage, feeds touches and keys in, and runs a frame only when something changed.
+// local storage (one tab at a time writing them), feeds touches and keys in, and runs a frame only
+// when something changed.
 // window.karvoDrive(line) answers the automation driver's commands like `karvo2048 --drive`.
 'use strict';
 (function () {
@@ -171,12 +172,26 @@
       if (on && !karvo.lock) navigator.wakeLock.request('screen').then((l) => { karvo.lock = l; }).catch(() => {});
       if (!on && karvo.lock) { karvo.lock.release(); karvo.lock = null; }
     },
+    // Answers {status, text}, status as the store's WebStorageResult: 0 done, 1 absent, 2 refused,
+    // 3 quota full, 4 another tab holds the storage.
     storageGet(key) {
-      try { return window.localStorage.getItem(key); } catch (e) { return null; }
+      try {
+        const v = window.localStorage.getItem(key);
+        return v === null ? { status: 1 } : { status: 0, text: v };
+      } catch (e) {
+        return { status: 2, text: describe(e) };
+      }
     },
     storageSet(key, value) {
-      try { window.localStorage.setItem(key, value); return true; } catch (e) { return false; }
+      if (!holdsStorage()) { storeHeld = false; return { status: 4 }; }
+      try {
+        window.localStorage.setItem(key, value);
+        return { status: 0 };
+      } catch (e) {
+        return { status: quotaFull(e) ? 3 : 2, text: describe(e) };
+      }
     },
+    storageHeld() { storeHeld = holdsStorage(); return storeHeld; },
     openUrl(url) {
       window.open(url, '_blank', 'noopener');
       return true;
@@ -206,6 +221,109 @@
     size: { width: 390, height: 844, ratio: 1 },
     ready() { started = true; },
   };
+
+
+  // ---- one tab at a time holds the game's storage ----
+  // Two tabs each writing its own copy would put the older one over the newer. The holder keeps a
+  // Web Lock for its life (the browser lets it go when the tab closes or crashes); a tab that finds
+  // it held plays on what is stored, writes nothing, and waits for the lock. Where there are no Web
+  // Locks (an insecure origin, an older browser) the holder's id sits in storage and `storage`
+  // events carry the news between tabs.
+  const lockName = 'karvo2048.prefs';
+  const holderKey = `${lockName}.holder`;
+  const pingKey = `${lockName}.ping`;
+  const myId = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  let holds = false;
+  let leased = false;  // holding by the stored id rather than a Web Lock
+  let pingAnswered = null;  // resolves when the holder answers this tab's ping
+  let storeHeld = false;  // what the game's store was last told
+  const describe = (e) => `${(e && e.name) || 'Error'}: ${(e && e.message) || e}`;
+  const quotaFull = (e) => !!e && (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' || e.code === 22);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  function readItem(key) {
+    try { return window.localStorage.getItem(key); } catch (e) { return undefined; }
+  }
+  function writeItem(key, value) {
+    try {
+      if (value === null) window.localStorage.removeItem(key);
+      else window.localStorage.setItem(key, value);
+    } catch (e) { /* the store finds out on its own */ }
+  }
+  // Unreadable storage can't be shared either; its own errors tell the store.
+  function leaseIsMine() {
+    const holder = readItem(holderKey);
+    return holder === undefined || (holder || '').split(' ')[0] === myId;
+  }
+  function holdsStorage() {
+    if (holds && leased && !leaseIsMine()) holds = false;
+    return holds;
+  }
+  function tookOver() {
+    holds = true;
+    if (!M || storeHeld) return;
+    storeHeld = true;
+    M._karvo_storage_taken();
+    schedule();
+  }
+
+  async function takeStorage() {
+    const locks = navigator.locks;
+    if (locks && typeof locks.request === 'function') {
+      try {
+        holds = await new Promise((resolve, reject) => {
+          locks.request(lockName, { ifAvailable: true }, (lock) => {
+            resolve(!!lock);
+            return lock ? new Promise(() => {}) : undefined;
+          }).catch(reject);
+        });
+        if (!holds) locks.request(lockName, () => { tookOver(); return new Promise(() => {}); }).catch(() => {});
+        return;
+      } catch (e) { /* no locks for this document: the stored id below */ }
+    }
+    leased = true;
+    window.addEventListener('storage', onStorage);
+    holds = await lease();
+  }
+  // The stored id's way: true when this tab holds the storage now. One attempt at a time.
+  let leasing = null;
+  function lease() {
+    if (!leasing) leasing = tryLease().finally(() => { leasing = null; });
+    return leasing;
+  }
+  async function tryLease() {
+    const holder = readItem(holderKey);
+    if (holder === undefined) return true;
+    if (holder) {
+      // A holder that is alive answers a ping by writing its id again.
+      const answered = new Promise((resolve) => { pingAnswered = resolve; setTimeout(() => resolve(false), 500); });
+      writeItem(pingKey, `${myId} ${Date.now()}`);
+      const alive = await answered;
+      pingAnswered = null;
+      if (alive) return false;
+    }
+    writeItem(holderKey, `${myId} ${Date.now()}`);
+    // A tab claiming at the same moment: the last write wins, and the other one sees it.
+    await sleep(100);
+    return leaseIsMine();
+  }
+  function onStorage(e) {
+    if (e.storageArea !== window.localStorage) return;
+    if (e.key === pingKey && holds && leaseIsMine()) writeItem(holderKey, `${myId} ${Date.now()}`);
+    if (e.key === holderKey && e.newValue && pingAnswered) pingAnswered(true);
+    // The holder went away: the first waiting tab to claim it takes over.
+    if ((e.key === holderKey || e.key === null) && !e.newValue && !holds && !leasing) {
+      lease().then((mine) => { if (mine) tookOver(); });
+    }
+  }
+  function releaseStorage() {
+    if (leased && holds && leaseIsMine()) writeItem(holderKey, null);
+    if (leased) holds = storeHeld = false;
+  }
+  // A tab kept waiting for a holder that crashed (and so never said it left) asks again when seen.
+  function askAgain() {
+    if (!leased || holds || leasing || document.hidden) return;
+    lease().then((mine) => { if (mine) tookOver(); });
+  }
 
   // ---- input ----
   const phases = { pointerdown: 0, pointermove: 1, pointerup: 3, pointercancel: 4 };
@@ -251,8 +369,16 @@
   }
 
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
-  document.addEventListener('visibilitychange', () => { if (M && document.hidden) M._karvo_suspend(); });
-  window.addEventListener('pagehide', () => { if (M) M._karvo_suspend(); });
+  document.addEventListener('visibilitychange', () => {
+    if (M && document.hidden) M._karvo_suspend();
+    askAgain();
+  });
+  window.addEventListener('pagehide', () => {
+    if (M) M._karvo_suspend();
+    releaseStorage();
+  });
+  // Back from the browser's page cache: another tab may have taken the storage meanwhile.
+  window.addEventListener('pageshow', (e) => { if (e.persisted) askAgain(); });
 
   window.karvoDrive = (line) => ready.then(() => {
     const answer = M.ccall('karvo_drive', 'string', ['string'], [String(line)]);
@@ -262,6 +388,8 @@
 
   async function startGame() {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    // The game reads its storage as it starts: whether this tab may write it must be known by then.
+    const storageTaken = takeStorage().catch(() => { holds = true; });
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }
@@ -283,7 +411,10 @@
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
     };
+    await storageTaken;
     M = await window.createKarvo(module);
+    // Taken over while the game was starting.
+    if (holds && !storeHeld) tookOver();
     if (!started) {
       console.error('karvo2048: the game did not start');
       return;
