@@ -84,7 +84,6 @@ protected:
             game.engine->RunFrame();
         }
         FAIL() << "the game never went idle";
-
     }
 
     // The window as presented against a painting of the scene now; both kept on a difference.
