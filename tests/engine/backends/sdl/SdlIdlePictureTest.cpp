@@ -28,9 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SdlIdlePicture : public ::testing::Test {
+struct WindowSize {
+    const char* name;
+    int width, height;
+};
+
+// A portrait window, and one wider than tall, where the canvas stands between bands.
+class SdlIdlePicture : public ::testing::TestWithParam<WindowSize> {
 protected:
-    SdlIdlePicture() : game(270, 480, {}) {
+    SdlIdlePicture() : game(GetParam().width, GetParam().height, {}) {
         game::RegisterGameTypes(game.registry);
         social.FillInto(fakes.services);
         // The desktop's own sharing: the invitation to the clipboard, the picture kept where it
@@ -96,7 +102,8 @@ protected:
         EXPECT_TRUE(game.backend->ReadScreen(shown, w, h, error)) << error;
         ++sleeps;
         const char* keep = std::getenv("KARVO_IDLE_SHOTS");
-        if (keep && first) WritePngRgb(fs::path(keep) / (name + ".png"), shown.data(), w, h, error);
+        if (keep && first)
+            WritePngRgb(fs::path(keep) / (std::string(GetParam().name) + "-" + name + ".png"), shown.data(), w, h, error);
         game.backend->Painter().Paint(game.engine->PictureNow());
         EXPECT_TRUE(game.backend->ReadScreen(expected, w, h, error)) << error;
         // The window holds what it presented again: the next frame paints only what changes.
@@ -104,8 +111,9 @@ protected:
         const auto at = FirstDifference(shown, expected, w);
         if (!at) return true;
         const fs::path folder = keep ? fs::path(keep) : fs::temp_directory_path();
-        WritePngRgb(folder / (name + "-shown.png"), shown.data(), w, h, error);
-        WritePngRgb(folder / (name + "-scene.png"), expected.data(), w, h, error);
+        const std::string file = std::string(GetParam().name) + "-" + name;
+        WritePngRgb(folder / (file + "-shown.png"), shown.data(), w, h, error);
+        WritePngRgb(folder / (file + "-scene.png"), expected.data(), w, h, error);
         ADD_FAILURE() << "asleep at frame " << game.engine->FrameCount() << " with pixel " << at->first << ","
                       << at->second << " not showing the scene; pictures in " << folder.string();
         return false;
@@ -137,7 +145,7 @@ const char* Rows = "SettingsPanel/Card/Rows";
 // Every tile differs from its neighbours; the move right fills the last cell and ends the game.
 const char* LastMove = "setboard 8 16 8 16 0 32 64 32 64 32 64 32 64 32 64 32 64 32 64 32 64 32 64 32 64";
 
-TEST_F(SdlIdlePicture, AfterEveryDrivenStepTheSleepingWindowShowsTheSceneAsItIs) {
+TEST_P(SdlIdlePicture, AfterEveryDrivenStepTheSleepingWindowShowsTheSceneAsItIs) {
     Start();
     Step("menu");
     Step("menu-share", Tap("Canvas/MenuScreenPanel/Actions/ShareButton"));
@@ -158,6 +166,10 @@ TEST_F(SdlIdlePicture, AfterEveryDrivenStepTheSleepingWindowShowsTheSceneAsItIs)
     Step("share-picture", Tap("GameOverPanel/Card/ShareHighScoreButton"));
     EXPECT_GT(sleeps, 19);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, SdlIdlePicture,
+                         ::testing::Values(WindowSize{"portrait", 270, 480}, WindowSize{"landscape", 480, 270}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine
