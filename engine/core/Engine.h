@@ -205,8 +205,8 @@ public:
     // differ from LastDrawList: what changed after the last drawing.
     const DrawList& PictureNow();
     // Whether the next frame may not wait for input: a frame was asked for, input is queued,
-    // something is due, held or animating, or, on a backend that sleeps while idle, the picture differs from the one last
-    // drawn.
+    // something is due, held or animating, or, on a backend that sleeps while idle, the picture
+    // differs from the one last drawn.
     bool NeedsFrame() { return NeedsFrame(NextDueIn()); }
     // Seconds of game clock until the next routine or timed destruction is due (infinity: none).
     double NextDueIn() const;
