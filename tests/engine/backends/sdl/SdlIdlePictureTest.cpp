@@ -169,7 +169,7 @@ TEST_P(SdlIdlePicture, AfterEveryDrivenStepTheSleepingWindowShowsTheSceneAsItIs)
 
 INSTANTIATE_TEST_SUITE_P(Windows, SdlIdlePicture,
                          ::testing::Values(WindowSize{"portrait", 270, 480}, WindowSize{"landscape", 480, 270}),
-                         [](const ::testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WindowSize>& size) { return std::string(size.param.name); });
 
 }  // namespace
 }  // namespace engine
