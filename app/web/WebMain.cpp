@@ -71,11 +71,12 @@ WebApp* app = nullptr;
 
 extern "C" {
 
-// Runs one frame; 1 while anything moves or is due, so the page asks for another.
+// Runs one frame; 1 while anything moves or is due, or the frame's end changed the picture (a
+// scene loaded, a routine at the end of the frame), so the page asks for another.
 EMSCRIPTEN_KEEPALIVE int karvo_frame() {
     if (!app) return 0;
     app->engine->RunFrame();
-    return app->engine->Busy() ? 1 : 0;
+    return app->engine->Busy() || app->engine->NeedsFrame() ? 1 : 0;
 }
 
 // phase: 0 began, 1 moved, 3 ended, 4 cancelled; CSS pixels from the canvas's top left.

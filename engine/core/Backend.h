@@ -45,6 +45,9 @@ public:
     // another thread is handed over in the next frame.
     virtual void Wake() {}
     virtual bool IsHeadless() const = 0;
+    // Whether the backend waits for input while the engine isn't busy: the engine then compares
+    // the scene's picture with the one last drawn before it lets a frame wait.
+    virtual bool SleepsWhenIdle() const { return false; }
     // Screen pixels per unit of the pointer's coordinates (a page's CSS pixel, a window's unit).
     virtual float PixelsPerPoint() const { return 1; }
     // Called when the app may be stopped without notice (it lost focus or goes to the background):

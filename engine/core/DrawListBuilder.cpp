@@ -15,8 +15,8 @@ struct Affine {
 };
 }  // namespace
 
-void Engine::BuildDrawList() {
-    drawList.commands.clear();
+void Engine::BuildDrawList(DrawList& out) const {
+    out.commands.clear();
     const Vec2 screen = backend.ScreenSize();
     const float s = ReferenceScale();
     const float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
@@ -33,7 +33,7 @@ void Engine::BuildDrawList() {
         Affine total{local.scale * parent.scale, local.translate * parent.scale + parent.translate};
         alpha *= o.Visual.alpha;
         const Rect onScreen = toScreen(o.worldRect, total);
-        DrawContext context{drawList, onScreen, alpha, s * total.scale};
+        DrawContext context{out, onScreen, alpha, s * total.scale};
         for (auto& comp : o.components) {
             if (!comp->IsEnabled() || comp->destroyed) continue;
             comp->AppendDrawing(context);
@@ -43,7 +43,7 @@ void Engine::BuildDrawList() {
     };
     for (auto* root : Roots()) walk(*root, 1, Affine{});
     for (auto* c : overlays) {
-        OverlayContext context{drawList, c->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, s};
+        OverlayContext context{out, c->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, s};
         c->AppendOverlay(context);
     }
 }

@@ -141,8 +141,7 @@ bool Engine::LoadSceneNow(std::string_view nameOrPath) {
         MakeLive(*sceneRoots.back());
     }
     // Laid out at once: the first frame's touches and Start calls see where things are.
-    const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
-    for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
+    LayoutAll();
     return true;
 }
 
@@ -425,7 +424,7 @@ void Engine::RunFrame() {
     routines.ResumeTimed();
     DestroyPending();
     AnimateAndLayout();
-    BuildDrawList();
+    BuildDrawList(drawList);
     backend.Draw(drawList);
     routines.ResumeEndOfFrame();
     backend.Present();
@@ -442,13 +441,34 @@ bool Engine::Animating() const {
     return FindActive([](Component& c) { return c.IsActiveAndEnabled() && c.Animating(); }) != nullptr;
 }
 
+double Engine::NextDueIn() const {
+    double nextDue = routines.NextDueIn();
+    for (const auto& d : destroyQueue) nextDue = std::min(nextDue, std::max(d.at - time, 0.0));
+    return nextDue;
+}
+
+bool Engine::NeedsFrame(double nextDue) {
+    if (frameRequested || nextDue <= 0 || pendingLoad || !presses.empty() || !queuedKeys.empty() ||
+        !queuedTouches.empty() || Animating())
+        return true;
+    // Whatever changed the scene since the last drawing (a routine at the end of the frame, a
+    // scene load, an answer or a command between frames, an object shown, a text set) shows in
+    // the picture itself: one comparison covers them all.
+    return backend.SleepsWhenIdle() && PictureNow() != drawList;
+}
+
+const DrawList& Engine::PictureNow() {
+    LayoutAll();
+    BuildDrawList(picture);
+    return picture;
+}
+
 void Engine::ProcessInput() {
     input.Clear();
     // An idle backend waits for input or for what comes due first: routines waiting for seconds
     // and timed destructions need no frame before then.
-    double nextDue = routines.NextDueIn();
-    for (const auto& d : destroyQueue) nextDue = std::min(nextDue, std::max(d.at - time, 0.0));
-    const bool needsFrame = frameRequested || nextDue <= 0 || pendingLoad || !presses.empty() || Animating();
+    const double nextDue = NextDueIn();
+    const bool needsFrame = NeedsFrame(nextDue);
     frameRequested = false;
     deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;

@@ -14,6 +14,8 @@
 //   9. present
 //  10. a scene load asked for during the frame
 // The game clock advances once, at the start of the frame: every call of a frame sees one time.
+// A frame waits for input (on a backend that sleeps while idle) only when the picture the scene
+// makes then is the one last drawn: a change made after step 7 is drawn by the next frame.
 #include <any>
 #include <cstdint>
 #include <deque>
@@ -199,6 +201,15 @@ public:
         queuedTouches.clear();
     }
     const DrawList& LastDrawList() const { return drawList; }
+    // The picture the scene makes now, laid out afresh; no component runs. Between frames it may
+    // differ from LastDrawList: what changed after the last drawing.
+    const DrawList& PictureNow();
+    // Whether the next frame may not wait for input: a frame was asked for, input is queued,
+    // something is due, held or animating, or, on a backend that sleeps while idle, the picture
+    // differs from the one last drawn.
+    bool NeedsFrame() { return NeedsFrame(NextDueIn()); }
+    // Seconds of game clock until the next routine or timed destruction is due (infinity: none).
+    double NextDueIn() const;
     // Writes the last drawn frame as a PNG.
     bool CaptureScreen(const std::filesystem::path& file, std::string& error) { return backend.CaptureScreen(file, error); }
     // Whether anything animates or a routine or timer is due: an idle frame can wait for input.
@@ -246,7 +257,9 @@ private:
     void DestroyPending();
     void DestroyNow(GameObject& object);
     void AnimateAndLayout();
-    void BuildDrawList();
+    void LayoutAll();
+    void BuildDrawList(DrawList& out) const;
+    bool NeedsFrame(double nextDue);
     void PerformPendingLoad();
     bool BuildScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots);
     // A copy of an object tree, its components not yet created, recorded in `map`; then the
@@ -299,6 +312,8 @@ private:
     // Set by an Awake or an OnEnable: a component may be waiting for its Start.
     bool startsMayBePending = true;
     DrawList drawList;
+    // PictureNow's, kept to spare allocations when an idle frame compares.
+    DrawList picture;
     std::deque<SoundEvent> soundEvents;
     int nextChannel = 1;
 

@@ -10,6 +10,10 @@ void Engine::AnimateAndLayout() {
     VisitActive([&](Component& c) {
         if (c.IsActiveAndEnabled()) Guard(c, "Animator", [&] { c.Animate(static_cast<float>(deltaTime)); });
     });
+    LayoutAll();
+}
+
+void Engine::LayoutAll() {
     const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
     for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
 }

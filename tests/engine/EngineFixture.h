@@ -47,12 +47,15 @@ public:
         lastNextDueIn = nextDueIn;
         return HeadlessBackend::BeginFrame(input, busy, nextDueIn);
     }
+    // Stands for a window that waits for input while the engine isn't busy.
+    bool SleepsWhenIdle() const override { return sleeps; }
 
     std::vector<std::string> journal;
     // What the engine told the last frame: whether it must come at once, and when something is due.
     bool lastBusy = false;
     double lastNextDueIn = 0;
     bool recordDrawing = false;
+    bool sleeps = false;
 };
 
 // Journals "Awake X", "OnEnable X", "Start X", "Update X", "OnDisable X", "OnDestroy X" and its

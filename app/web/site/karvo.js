@@ -10,7 +10,6 @@
   const ctx = canvas.getContext('2d', { alpha: false });
   let M = null;
   let scheduled = false;
-  let idleFrames = 0;
   let resolveReady;
   let started = false;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
@@ -37,7 +36,6 @@
   }
 
   function schedule() {
-    idleFrames = 0;
     if (scheduled || !M) return;
     scheduled = true;
     requestAnimationFrame(tick);
@@ -50,8 +48,8 @@
     const busy = M._karvo_frame();
     frameTimes.push(performance.now() - t0);
     if (frameTimes.length > 2000) frameTimes.splice(0, 1000);
-    // One more frame once things settle: a scene loaded at the end of a frame draws in the next.
-    if (busy || ++idleFrames < 2) {
+    // The engine says when a frame changed the picture after drawing it (a scene loaded at its end).
+    if (busy) {
       scheduled = true;
       requestAnimationFrame(tick);
     }

@@ -4,12 +4,13 @@
 // one lives at a time in a process (it starts and stops SDL).
 //
 // Frames: BeginFrame gathers SDL's events into the engine's Input and returns the real seconds
-// since the previous frame (at most 0.1). When the engine is not busy it first waits for an event
-// or the next due time; when busy it keeps the pace of the display even where presenting doesn't
-// wait for it. Draw skips a list equal to the one drawn last and Present then shows nothing new,
-// so an idle game costs next to no CPU. With the software renderer, whose pixels stay in the
-// window from one frame to the next, Draw paints again only the parts of the screen that changed
-// (a few board cells while tiles slide). ScreenSize is the drawable size in pixels (HiDPI).
+// since the previous frame (at most 0.1). When the engine is not busy (it counts a picture that
+// changed since the last drawing as busy) it first waits for an event or the next due time; when
+// busy it keeps the pace of the display even where presenting doesn't wait for it. Draw skips a
+// list equal to the one drawn last and Present then shows nothing new, so an idle game costs next
+// to no CPU. With the software renderer, whose pixels stay in the window from one frame to the
+// next, Draw paints again only the parts of the screen that changed (a few board cells while tiles
+// slide). ScreenSize is the drawable size in pixels (HiDPI).
 //
 // Input: arrow keys, Escape, Enter and Space as they go down (key repeat ignored); F11 and
 // Alt+Enter toggle fullscreen. Fingers, and the left mouse button as finger 0, become touches in
@@ -73,6 +74,7 @@ public:
     void SetScreenNeverSleeps(bool never) override;
     void Wake() override;
     bool IsHeadless() const override { return false; }
+    bool SleepsWhenIdle() const override { return true; }
     void SetSuspendHandler(std::function<void()> handler) override;
     void SetFixedStep(double seconds) override;
     const FrameStats* Stats() const override;

@@ -41,6 +41,8 @@ public:
     bool CanQuit() const override { return false; }
     void SetScreenNeverSleeps(bool never) override;
     bool IsHeadless() const override { return false; }
+    // The page asks for no frame while the engine needs none.
+    bool SleepsWhenIdle() const override { return true; }
     float PixelsPerPoint() const override { return pixelRatio; }
     void SetSuspendHandler(std::function<void()> handler) override { onSuspend = std::move(handler); }
     void SetFixedStep(double seconds) override;

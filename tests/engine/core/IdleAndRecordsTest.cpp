@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine/EngineFixture.h"
@@ -60,6 +61,57 @@ TEST(IdleWait, ARequestedFrameRunsWithoutWaitingOnce) {
     EXPECT_TRUE(w.backend.lastBusy);
     w.Frames(1);
     EXPECT_FALSE(w.backend.lastBusy);
+}
+
+Routine AtTheEndOfTheFrame(engine::Label& label, std::string text) {
+    co_await engine::WaitForEndOfFrame{};
+    label.SetText(std::move(text));
+}
+
+// Whatever changes the picture after a frame has drawn, the next frame draws it without waiting
+// for input, and only that frame; a change that draws nothing asks for none.
+TEST(IdleWait, AChangeAfterTheDrawingAsksForTheFrameThatShowsIt) {
+    struct Case {
+        const char* name;
+        bool drawn;
+        std::function<void(TestWorld&)> change;
+    };
+    const Case cases[] = {
+        {"an object shown between frames", true, [](TestWorld& w) { w.Object("Hidden").SetActive(true); }},
+        {"a text set between frames", true,
+         [](TestWorld& w) {
+             w.Object("Hidden").SetActive(true);
+             w.Frames(2);
+             w.Get<engine::Label>("Hidden/Inner").SetText("changed");
+         }},
+        {"a text set at the end of a frame", true,
+         [](TestWorld& w) {
+             w.Object("Hidden").SetActive(true);
+             w.Frames(2);
+             auto& a = w.Get<Recorder>("A");
+             a.StartCoroutine(AtTheEndOfTheFrame(w.Get<engine::Label>("Hidden/Inner"), "late"));
+             w.Frames(1);
+         }},
+        {"a scene loaded at the end of a frame", true,
+         [](TestWorld& w) {
+             w.engine->LoadScene("Controls");
+             w.Frames(1);
+         }},
+        {"a value that draws nothing", false, [](TestWorld& w) { w.Get<Recorder>("A").count = 99; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld w(0.25);
+        w.backend.sleeps = true;
+        w.Load("Lifecycle");
+        w.Frames(2);
+        ASSERT_FALSE(w.backend.lastBusy);
+        c.change(w);
+        w.Frames(1);
+        EXPECT_EQ(w.backend.lastBusy, c.drawn);
+        w.Frames(1);
+        EXPECT_FALSE(w.backend.lastBusy) << "the picture drawn is the scene's: nothing more to ask for";
+    }
 }
 
 TEST(BoundedRecords, TheLogKeepsItsNewestLinesAndTakesOnlyWhatIsStillKept) {
