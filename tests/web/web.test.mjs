@@ -65,7 +65,7 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
   try {
     const { page, drive, errors } = await openGame(b, site.url);
     assert.deepEqual(await drive('scene'), { ok: true, name: 'MainMenu', index: 0 });
-    const play = await drive('rect Canvas/MenuScreenPanel/PlayButton');
+    const play = await drive('rect Canvas/MenuScreenPanel/StartButtons/PlayButton');
     assert.ok(play.x > 0 && play.x + play.w < 390 && play.y > 0 && play.y + play.h < 844, JSON.stringify(play));
     await page.screenshot({ path: path.join(shots, 'menu.png') });
     // A page can't close itself: no Quit button, and the row of actions takes its place at the bottom.
@@ -75,7 +75,7 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
     const canvas = await drive('rect Canvas');
     assert.ok(canvas.y + canvas.h - (actions.y + actions.h) < 80, `no empty band under the actions: ${JSON.stringify(actions)}`);
 
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     const scene = await until(drive, 'scene', (s) => s.name === 'MainScene');
     assert.equal(scene.name, 'MainScene');
     await drive('frames 60');
@@ -132,7 +132,7 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
 // From the menu, Play by touch, then one swipe to the right merging two tiles of `value` in the
 // bottom right corner; answers the board once they merged.
 async function playFromMenu(page, drive, value) {
-  await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+  await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
   await until(drive, 'scene', (s) => s.name === 'MainScene');
   await drive('frames 30');
   await drive(`setboard ${Array(23).fill(0).join(' ')} ${value} ${value}`);
@@ -162,7 +162,7 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     assert.equal((await drive('select Canvas/SettingsPanel/Options/LanguageRow/Dropdown 2')).ok, true);
     await tap(page, drive, 'Canvas/SettingsPanel/CloseButton');
     await drive('frames 30');
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     await until(drive, 'scene', (s) => s.name === 'MainScene');
     await drive('frames 30');
     // Coins and a best score, then a move: the game saves after it.
