@@ -33,6 +33,13 @@ std::optional<std::int32_t> Number(std::string_view text) {
     return value;
 }
 
+// A piece of the damaged text for the log: short, and nothing but printable ASCII.
+std::string Quoted(std::string_view text, size_t most = 16) {
+    std::string out = "'";
+    for (char c : text.substr(0, most)) out += c >= 0x20 && c < 0x7f ? c : '?';
+    return out + (text.size() > most ? "...'" : "'");
+}
+
 bool IsTileNumber(std::int32_t n) {
     return n == 0 || (n >= 2 && n <= (1 << 30) && (n & (n - 1)) == 0);
 }
@@ -51,18 +58,28 @@ bool InPlay(const std::array<std::int32_t, 25>& numbers) {
 }  // namespace
 
 std::string FormatKeptGame(const KeptGame& game) {
-    std::string text = std::string(Version) + " level=" + std::to_string(game.level) + " score=" + std::to_string(game.score) + " board=";
+    // Written with every move: one buffer, no text per number.
+    char buffer[400];
+    char* at = buffer;
+    auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+    auto number = [&](std::int32_t n) { at = std::to_chars(at, buffer + sizeof buffer, n).ptr; };
+    put(Version);
+    put(" level=");
+    number(game.level);
+    put(" score=");
+    number(game.score);
+    put(" board=");
     for (size_t i = 0; i < game.numbers.size(); ++i) {
-        if (i) text += ',';
-        text += std::to_string(game.numbers[i]);
+        if (i) put(",");
+        number(game.numbers[i]);
     }
-    return text;
+    return std::string(buffer, at);
 }
 
 std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
     const auto words = Split(text, ' ');
     if (words[0] != Version) {
-        why = "it begins '" + std::string(words[0].substr(0, 16)) + "', not the version " + std::string(Version);
+        why = "it begins " + Quoted(words[0]) + ", not the version " + std::string(Version);
         return std::nullopt;
     }
     KeptGame game;
@@ -74,7 +91,7 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
         bool* seen = name == "level" ? &level : name == "score" ? &score : name == "board" ? &board : nullptr;
         if (!seen || equals == std::string_view::npos) {
-            why = "field " + std::to_string(i) + " '" + std::string(word.substr(0, 32)) + "' is none of level=, score=, board=";
+            why = "field " + std::to_string(i) + " " + Quoted(word) + " is none of level=, score=, board=";
             return std::nullopt;
         }
         if (*seen) {
@@ -91,8 +108,8 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
             for (size_t c = 0; c < 25; ++c) {
                 const auto n = Number(cells[c]);
                 if (!n || !IsTileNumber(*n)) {
-                    why = "cell " + std::to_string(c + 1) + " of its board, '" + std::string(cells[c].substr(0, 16)) +
-                          "', is neither 0 nor a power of two from 2 to 2^30";
+                    why = "cell " + std::to_string(c + 1) + " of its board, " + Quoted(cells[c]) +
+                          ", is neither 0 nor a power of two from 2 to 2^30";
                     return std::nullopt;
                 }
                 game.numbers[c] = *n;
@@ -101,7 +118,7 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
         }
         const auto n = Number(value);
         if (!n) {
-            why = "its " + std::string(name) + " '" + std::string(value.substr(0, 16)) + "' is not a plain decimal number";
+            why = "its " + std::string(name) + " " + Quoted(value) + " is not a plain decimal number";
             return std::nullopt;
         }
         (name == "level" ? game.level : game.score) = *n;

@@ -209,6 +209,9 @@ TEST_F(KeptFixture, AKeptGameThatCantBeReadIsDroppedWithALogLineAndTheGameStarts
         Row("2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,6"), "v1 level=300 score=40 board=" + std::string(Board25),
         std::string("\xff\xfe binary"),
     };
+    std::string why;
+    game::ParseKeptGame("\xff\xfe binary", why);
+    EXPECT_EQ(why, "it begins '?" "?', not the version v1") << "the log shows no raw bytes";
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
         for (const char* scene : {"MainMenu", "MainScene"}) {
