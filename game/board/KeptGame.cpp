@@ -1,6 +1,7 @@
 #include "game/board/KeptGame.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace game {
 namespace {
 
 constexpr std::string_view Version = "v1";
+// A cell is the power of two of its tile in one base-32 digit: 0 for none, 1 for a 2, u for 2^30.
+constexpr std::string_view CellDigits = "0123456789abcdefghijklmnopqrstu";
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -40,10 +43,6 @@ std::string Quoted(std::string_view text, size_t most = 16) {
     return out + (text.size() > most ? "...'" : "'");
 }
 
-bool IsTileNumber(std::int32_t n) {
-    return n == 0 || (n >= 2 && n <= (1 << 30) && (n & (n - 1)) == 0);
-}
-
 // A board that is full with no equal neighbours has ended; one without a tile never began.
 bool InPlay(const std::array<std::int32_t, 25>& numbers) {
     if (std::all_of(numbers.begin(), numbers.end(), [](std::int32_t n) { return n == 0; })) return false;
@@ -58,21 +57,23 @@ bool InPlay(const std::array<std::int32_t, 25>& numbers) {
 }  // namespace
 
 std::string FormatKeptGame(const KeptGame& game) {
-    // Written with every move: one buffer, no text per number.
-    char buffer[400];
+    // Written with every move, so kept short: one character a cell.
+    char buffer[64];
     char* at = buffer;
     auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
     auto number = [&](std::int32_t n) { at = std::to_chars(at, buffer + sizeof buffer, n).ptr; };
     put(Version);
-    put(" level=");
+    put(" ");
     number(game.level);
-    put(" score=");
+    put(" ");
     number(game.score);
-    put(" board=");
-    for (size_t i = 0; i < game.numbers.size(); ++i) {
-        if (i) put(",");
-        number(game.numbers[i]);
-    }
+    put(" ");
+    // A number that is no tile (a board set by hand) is written so that the reader drops the game.
+    for (std::int32_t n : game.numbers)
+        *at++ = n == 0 ? '0'
+                : n > 0 && std::has_single_bit(static_cast<std::uint32_t>(n)) && n <= (1 << 30)
+                    ? CellDigits[static_cast<size_t>(std::countr_zero(static_cast<std::uint32_t>(n)))]
+                    : '?';
     return std::string(buffer, at);
 }
 
@@ -82,50 +83,34 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
         why = "it begins " + Quoted(words[0]) + ", not the version " + std::string(Version);
         return std::nullopt;
     }
-    KeptGame game;
-    bool level = false, score = false, board = false;
-    for (size_t i = 1; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        const size_t equals = word.find('=');
-        const std::string_view name = word.substr(0, equals);
-        const std::string_view value = equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
-        bool* seen = name == "level" ? &level : name == "score" ? &score : name == "board" ? &board : nullptr;
-        if (!seen || equals == std::string_view::npos) {
-            why = "field " + std::to_string(i) + " " + Quoted(word) + " is none of level=, score=, board=";
-            return std::nullopt;
-        }
-        if (*seen) {
-            why = "it holds " + std::string(name) + "= twice";
-            return std::nullopt;
-        }
-        *seen = true;
-        if (name == "board") {
-            const auto cells = Split(value, ',');
-            if (cells.size() != 25) {
-                why = "its board holds " + std::to_string(cells.size()) + " numbers, not 25";
-                return std::nullopt;
-            }
-            for (size_t c = 0; c < 25; ++c) {
-                const auto n = Number(cells[c]);
-                if (!n || !IsTileNumber(*n)) {
-                    why = "cell " + std::to_string(c + 1) + " of its board, " + Quoted(cells[c]) +
-                          ", is neither 0 nor a power of two from 2 to 2^30";
-                    return std::nullopt;
-                }
-                game.numbers[c] = *n;
-            }
-            continue;
-        }
-        const auto n = Number(value);
-        if (!n) {
-            why = "its " + std::string(name) + " " + Quoted(value) + " is not a plain decimal number";
-            return std::nullopt;
-        }
-        (name == "level" ? game.level : game.score) = *n;
-    }
-    if (!level || !score || !board) {
-        why = std::string("it lacks ") + (!level ? "level=" : !score ? "score=" : "board=");
+    if (words.size() != 4) {
+        why = "it holds " + std::to_string(words.size()) + " fields, not the 4 of " + std::string(Version) +
+              " (version, level, score, board)";
         return std::nullopt;
+    }
+    KeptGame game;
+    const auto level = Number(words[1]);
+    const auto score = Number(words[2]);
+    if (!level || !score) {
+        why = std::string("its ") + (!level ? "level " + Quoted(words[1]) : "score " + Quoted(words[2])) +
+              " is not a plain decimal number";
+        return std::nullopt;
+    }
+    game.level = *level;
+    game.score = *score;
+    const std::string_view board = words[3];
+    if (board.size() != 25) {
+        why = "its board holds " + std::to_string(board.size()) + " cells, not 25";
+        return std::nullopt;
+    }
+    for (size_t c = 0; c < 25; ++c) {
+        const size_t power = CellDigits.find(board[c]);
+        if (power == std::string_view::npos) {
+            why = "cell " + std::to_string(c + 1) + " of its board, " + Quoted(board.substr(c, 1)) +
+                  ", is no tile (0 for none, 1 to 9 and a to u for 2 to 2^30)";
+            return std::nullopt;
+        }
+        game.numbers[c] = power == 0 ? 0 : 1 << power;
     }
     if (std::find(GoalLevels.begin(), GoalLevels.end(), game.level) == GoalLevels.end()) {
         why = "its level " + std::to_string(game.level) + " is none of 1024, 2048 and 4096";

@@ -1,8 +1,10 @@
 #pragma once
 // The game in progress, kept in the preference store so that it outlives the app: written with
 // the saves of every move that changed the board and of every bought tile, dropped when the game
-// ends or is left for a new one. The stored text is versioned ("v1 level=... score=... board=..."):
-// a later version adds fields, and a text this version can't read is dropped, never half used.
+// ends or is left for a new one. The stored text is short, as it goes with every move's write,
+// and versioned: "v1 LEVEL SCORE BOARD", the board as 25 characters row by row, each the power
+// of two of its tile in base 32 ('0' none, '1' a 2, 'b' a 2048, 'u' 2^30). A later version adds
+// fields after these; a text this version can't read is dropped, never half used.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -19,10 +19,11 @@ namespace {
 const char* ContinueButton = "Canvas/MenuScreenPanel/StartButtons/ContinueButton";
 const char* PlayButton = "Canvas/MenuScreenPanel/StartButtons/PlayButton";
 
-std::string Row(const char* rest) {
-    return std::string("v1 level=2048 score=40 board=") + rest;
+// A 2 and a 4 in the top left corner, a 16 in the bottom right one.
+const char* const Board25 = "1200000000000000000000004";
+std::string Kept(const std::string& board, const char* level = "2048") {
+    return std::string("v1 ") + level + " 40 " + board;
 }
-const char* const Board25 = "2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,16";
 
 class KeptFixture : public BoardFixture {
 protected:
@@ -60,44 +61,46 @@ protected:
 
 }  // namespace
 
-TEST(KeptGameText, ReadsWhatItWritesWhateverTheOrderOfItsFields) {
+TEST(KeptGameText, ReadsWhatItWrites) {
     game::KeptGame kept{4096, 123456, {}};
     kept.numbers[0] = 2;
+    kept.numbers[1] = 2048;
     kept.numbers[12] = 1 << 30;
     kept.numbers[24] = 1024;
+    const std::string text = game::FormatKeptGame(kept);
+    EXPECT_EQ(text, "v1 4096 123456 1b0000000000u00000000000a");
     std::string why;
-    const auto back = game::ParseKeptGame(game::FormatKeptGame(kept), why);
+    const auto back = game::ParseKeptGame(text, why);
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(back->level, 4096);
     EXPECT_EQ(back->score, 123456);
     EXPECT_EQ(back->numbers, kept.numbers);
-    const auto shuffled = game::ParseKeptGame(std::string("v1 board=") + Board25 + " score=40 level=1024", why);
-    ASSERT_TRUE(shuffled) << why;
-    EXPECT_EQ(shuffled->level, 1024);
+    // A number that is no tile (set by hand) is written so that reading it drops the game.
+    kept.numbers[3] = 3;
+    EXPECT_FALSE(game::ParseKeptGame(game::FormatKeptGame(kept), why));
+    EXPECT_NE(why.find("cell 4 of its board, '?', is no tile"), std::string::npos) << why;
 }
 
 TEST(KeptGameText, ATextThisVersionCantReadSaysWhy) {
-    const std::string full = std::string(25, 'x');
     const struct {
         std::string text;
         const char* why;
     } cases[] = {
         {"", "not the version v1"},
-        {"v2 level=2048 score=40 board=" + std::string(Board25), "not the version v1"},
+        {"v2 2048 40 " + std::string(Board25), "not the version v1"},
         {"garbage", "not the version v1"},
-        {Row("2,4,0"), "holds 3 numbers, not 25"},
-        {Row("2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,3"), "cell 25 of its board, '3', is neither 0 nor a power of two"},
-        {Row("2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"), "cell 25"},
-        {Row("-2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), "cell 1 of its board, '-2'"},
-        {Row("2147483648,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), "cell 1"},
-        {Row("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), "no move left"},
-        {Row("2,4,2,4,2,4,2,4,2,4,2,4,2,4,2,4,2,4,2,4,2,4,2,4,2"), "no move left"},
-        {std::string("v1 level=512 score=40 board=") + Board25, "level 512 is none of 1024, 2048 and 4096"},
-        {std::string("v1 level=2048 score=-1 board=") + Board25, "score '-1' is not a plain decimal number"},
-        {std::string("v1 level=2048 score=40"), "lacks board="},
-        {std::string("v1 level=2048 level=2048 score=40 board=") + Board25, "level= twice"},
-        {std::string("v1 level=2048 score=40 seed=9 board=") + Board25, "'seed=9' is none of level=, score=, board="},
-        {std::string("v1 level=2048  score=40 board=") + Board25, "field 2 '' is none of"},
+        {Kept("120"), "holds 3 cells, not 25"},
+        {Kept("12" + std::string(22, '0') + "v"), "cell 25 of its board, 'v', is no tile"},
+        {Kept("-2" + std::string(23, '0')), "cell 1 of its board, '-'"},
+        {Kept("B2" + std::string(23, '0')), "cell 1 of its board, 'B'"},
+        {Kept(std::string(25, '0')), "no move left"},
+        {Kept("1212121212121212121212121"), "no move left"},
+        {Kept(Board25, "512"), "level 512 is none of 1024, 2048 and 4096"},
+        {"v1 2048 -1 " + std::string(Board25), "score '-1' is not a plain decimal number"},
+        {"v1 2048 99999999999 " + std::string(Board25), "score '99999999999' is not"},
+        {"v1 2048 40", "holds 3 fields, not the 4 of v1"},
+        {"v1 2048 40 " + std::string(Board25) + " 9", "holds 5 fields"},
+        {"v1 2048  40 " + std::string(Board25), "holds 5 fields"},
     };
     for (const auto& c : cases) {
         std::string why;
@@ -149,7 +152,7 @@ TEST_F(KeptFixture, TheMenuContinuesTheBoardAndScoreOfTheLastMoveAsTheyWere) {
 
 TEST_F(KeptFixture, ContinueTakesTheKeptLevelAndTheMenuShowsItAfterwards) {
     prefs.SetInt("DifficultLevel", 1024);
-    prefs.SetString(game::KeptGameKey, std::string("v1 level=4096 score=40 board=") + Board25);
+    prefs.SetString(game::KeptGameKey, Kept(Board25, "4096"));
     ASSERT_TRUE(MenuOffersContinue());
     Continue();
     EXPECT_EQ(prefs.GetInt("DifficultLevel", 0), 4096);
@@ -205,8 +208,7 @@ TEST_F(KeptFixture, AnEndedOrLeftGameIsNotOfferedAgain) {
 
 TEST_F(KeptFixture, AKeptGameThatCantBeReadIsDroppedWithALogLineAndTheGameStartsAsNew) {
     const std::string damaged[] = {
-        "v1 level=2048 score=40 board=2,4,0", "v9 level=2048 score=40 board=" + std::string(Board25),
-        Row("2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,6"), "v1 level=300 score=40 board=" + std::string(Board25),
+        Kept("120"), "v9 2048 40 " + std::string(Board25), Kept("12" + std::string(21, '0') + "?0"), Kept(Board25, "300"),
         std::string("\xff\xfe binary"),
     };
     std::string why;

@@ -29,7 +29,7 @@ TEST_P(SdlMenuContinue, ContinueSitsAbovePlayInsideTheScreen) {
     game::RegisterGameTypes(game.registry);
     game.prefs.SetString("_language", c.language);
     game.prefs.SetInt("HighScore", 123456);
-    game.prefs.SetString(game::KeptGameKey, "v1 level=2048 score=40 board=2,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,16");
+    game.prefs.SetString(game::KeptGameKey, "v1 2048 40 1200000000000000000000004");
     ASSERT_TRUE(game.engine->LoadSceneNow("MainMenu"));
     game.backend->SetFixedStep(1.0 / 60);
     game.Frames(3);
