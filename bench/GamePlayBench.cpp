@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/floor/FloorMove.h"
@@ -96,11 +98,75 @@ void Quantiles(benchmark::State& state, std::vector<double>& micros) {
     state.counters["max_us"] = at(1.0);
 }
 
+// Records when each write reached the kernel and when a sync made it durable, and counts the
+// writes the game's own thread makes.
+class TimedFileSystem final : public engine::FileSystem {
+public:
+    struct File final : engine::WritableFile {
+        File(TimedFileSystem& owner, std::unique_ptr<engine::WritableFile> f) : fs(owner), inner(std::move(f)) {}
+        engine::IoResult Append(std::string_view data) override {
+            auto result = inner->Append(data);
+            if (std::this_thread::get_id() == fs.mainThread) ++fs.mainThreadAppends;
+            std::lock_guard lock(fs.mutex);
+            fs.pending.push_back(Clock::now());
+            return result;
+        }
+        engine::IoResult Truncate(std::uint64_t size) override { return inner->Truncate(size); }
+        engine::IoResult Sync() override {
+            std::vector<Clock::time_point> covered;
+            {
+                std::lock_guard lock(fs.mutex);
+                covered.swap(fs.pending);
+            }
+            auto result = inner->Sync();
+            const auto now = Clock::now();
+            std::lock_guard lock(fs.mutex);
+            for (auto t : covered) fs.lagMs.push_back(std::chrono::duration<double, std::milli>(now - t).count());
+            return result;
+        }
+        TimedFileSystem& fs;
+        std::unique_ptr<engine::WritableFile> inner;
+    };
+
+    engine::IoResult OpenAppend(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
+        return Wrap(real.OpenAppend(p, f), f);
+    }
+    engine::IoResult CreateTruncated(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
+        return Wrap(real.CreateTruncated(p, f), f);
+    }
+    engine::IoResult ReadAll(const std::filesystem::path& p, std::string& c, std::uint64_t m) override {
+        return real.ReadAll(p, c, m);
+    }
+    engine::IoResult Rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
+        return real.Rename(a, b);
+    }
+    engine::IoResult Remove(const std::filesystem::path& p) override { return real.Remove(p); }
+    engine::IoResult CreateDirectories(const std::filesystem::path& p) override { return real.CreateDirectories(p); }
+    engine::IoResult SyncDirectory(const std::filesystem::path& p) override { return real.SyncDirectory(p); }
+    bool Exists(const std::filesystem::path& p) override { return real.Exists(p); }
+    engine::IoResult List(const std::filesystem::path& p, std::vector<std::string>& n) override { return real.List(p, n); }
+
+    std::mutex mutex;
+    // Appends made by the thread that created it (the game's): each is one write(2) of a save.
+    std::atomic<long> mainThreadAppends{0};
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<Clock::time_point> pending;
+    std::vector<double> lagMs;
+
+private:
+    engine::IoResult Wrap(engine::IoResult result, std::unique_ptr<engine::WritableFile>& f) {
+        if (result.Ok()) f = std::make_unique<File>(*this, std::move(f));
+        return result;
+    }
+    engine::FileSystem& real = engine::PosixFileSystem();
+};
+
 // One move left on a board where it merges two pairs (a usual move) or ten (the most a move can):
 // each merge updates the score and the coins, and saves twice.
 void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     Scratch scratch;
-    Game g(scratch.path);
+    TimedFileSystem disk;
+    Game g(scratch.path, &disk);
     game::GameManager* manager = g.StartImmediate();
     if (!manager) return state.SkipWithError("the game scene did not load");
     const char* board = state.range(0) == 2 ? "setboard 2 2 0 8 0 4 4 0 0 0 0 16 0 0 2 0 0 8 0 0 32 0 4 0 0"
@@ -116,11 +182,14 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     const int fd = ::open((scratch.path / "floor").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return state.SkipWithError("the floor's file can't be opened");
     std::vector<double> micros, floorMicros;
+    long writes = 0;
     for (auto _ : state) {
         g.driver->Execute(board);
+        const long appendsBefore = disk.mainThreadAppends;
         const auto begin = Clock::now();
         manager->Move(game::MoveDirection::Left);
         const auto end = Clock::now();
+        writes += disk.mainThreadAppends - appendsBefore;
         const double us = std::chrono::duration<double, std::micro>(end - begin).count();
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
@@ -136,6 +205,8 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     const double floorMedian = floorMicros[floorMicros.size() / 2];
     state.counters["floor_p50_us"] = floorMedian;
     state.counters["ratio"] = state.counters["p50_us"] / floorMedian;
+    // The game kept for a restart rides in the move's one write.
+    state.counters["writes_per_move"] = static_cast<double>(writes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ImmediateMoveWithMerges)->Arg(2)->Arg(10)->UseManualTime()->Iterations(5000);
 
@@ -219,64 +290,6 @@ void BM_MenuToGameScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MenuToGameScene)->Unit(benchmark::kMillisecond);
-
-// Records when each write reached the kernel and when a sync made it durable.
-class TimedFileSystem final : public engine::FileSystem {
-public:
-    struct File final : engine::WritableFile {
-        File(TimedFileSystem& owner, std::unique_ptr<engine::WritableFile> f) : fs(owner), inner(std::move(f)) {}
-        engine::IoResult Append(std::string_view data) override {
-            auto result = inner->Append(data);
-            std::lock_guard lock(fs.mutex);
-            fs.pending.push_back(Clock::now());
-            return result;
-        }
-        engine::IoResult Truncate(std::uint64_t size) override { return inner->Truncate(size); }
-        engine::IoResult Sync() override {
-            std::vector<Clock::time_point> covered;
-            {
-                std::lock_guard lock(fs.mutex);
-                covered.swap(fs.pending);
-            }
-            auto result = inner->Sync();
-            const auto now = Clock::now();
-            std::lock_guard lock(fs.mutex);
-            for (auto t : covered) fs.lagMs.push_back(std::chrono::duration<double, std::milli>(now - t).count());
-            return result;
-        }
-        TimedFileSystem& fs;
-        std::unique_ptr<engine::WritableFile> inner;
-    };
-
-    engine::IoResult OpenAppend(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
-        return Wrap(real.OpenAppend(p, f), f);
-    }
-    engine::IoResult CreateTruncated(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
-        return Wrap(real.CreateTruncated(p, f), f);
-    }
-    engine::IoResult ReadAll(const std::filesystem::path& p, std::string& c, std::uint64_t m) override {
-        return real.ReadAll(p, c, m);
-    }
-    engine::IoResult Rename(const std::filesystem::path& a, const std::filesystem::path& b) override {
-        return real.Rename(a, b);
-    }
-    engine::IoResult Remove(const std::filesystem::path& p) override { return real.Remove(p); }
-    engine::IoResult CreateDirectories(const std::filesystem::path& p) override { return real.CreateDirectories(p); }
-    engine::IoResult SyncDirectory(const std::filesystem::path& p) override { return real.SyncDirectory(p); }
-    bool Exists(const std::filesystem::path& p) override { return real.Exists(p); }
-    engine::IoResult List(const std::filesystem::path& p, std::vector<std::string>& n) override { return real.List(p, n); }
-
-    std::mutex mutex;
-    std::vector<Clock::time_point> pending;
-    std::vector<double> lagMs;
-
-private:
-    engine::IoResult Wrap(engine::IoResult result, std::unique_ptr<engine::WritableFile>& f) {
-        if (result.Ok()) f = std::make_unique<File>(*this, std::move(f));
-        return result;
-    }
-    engine::FileSystem& real = engine::PosixFileSystem();
-};
 
 // A player's pace on the real store settings: a merge every 20 to 400 ms for a few seconds. The
 // figure is how long a returned save waited for its sync: the most a power cut can take back.

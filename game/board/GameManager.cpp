@@ -51,13 +51,18 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
 // ---- scene set-up ----
 
 void GameManager::Awake() {
-    moveRunning = paused = ended = wonReported = false;
+    moveRunning = paused = ended = wonReported = leaving = false;
     lineMoveComplete = {true, true, true, true, true};
     AllTiles = {};
     columns.clear();
     rows.clear();
     EmptyTiles.clear();
     Instance = this;
+    // Before any Start: the tiles' small numbers, the shop's items and the labels all read the
+    // stored level, and a continued game plays at its own.
+    kept = ReadKeptGame(engine());
+    if (kept && engine().Prefs().GetInt("DifficultLevel", 0) != kept->level)
+        engine().Prefs().SetInt("DifficultLevel", kept->level);
 }
 
 void GameManager::Start() {
@@ -80,8 +85,20 @@ void GameManager::Start() {
     mLevelSelector = LevelSelector::Instance;
     if (WonCashObj) endPanel.Capture(WonCashObj->Parent());
     FillDifficultyLabels();
-    Generate();
-    Generate();
+    if (kept) {
+        ContinueKeptGame(*kept);
+    } else {
+        Generate();
+        Generate();
+    }
+}
+
+void GameManager::ContinueKeptGame(const KeptGame& game) {
+    for (size_t i = 0; i < game.numbers.size(); ++i)
+        if (Tile* tile = AllTiles[i / 5][i % 5]) tile->Number(game.numbers[i]);
+    UpdateEmptyTiles();
+    if (ScoreTracker::Instance) ScoreTracker::Instance->ShowKeptScore(game.score);
+    engine().GetLog().Info("the kept game continues at score " + std::to_string(game.score));
 }
 
 void GameManager::Update() {
@@ -148,6 +165,20 @@ void GameManager::AfterMove() {
     UpdateEmptyTiles();
     Generate();
     if (!CanMove()) GameOver();
+    KeepGame();
+}
+
+void GameManager::KeepGame() {
+    if (ended || leaving) {
+        DropKeptGame(engine());
+        return;
+    }
+    KeptGame game;
+    game.level = StoredLevel(engine());
+    game.score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
+    for (size_t i = 0; i < game.numbers.size(); ++i)
+        if (Tile* tile = AllTiles[i / 5][i % 5]) game.numbers[i] = tile->Number();
+    StoreKeptGame(engine(), game);
 }
 
 bool GameManager::MakeOneMoveDownIndex(const TileLine& LineOfTiles) {
@@ -306,6 +337,7 @@ void GameManager::YouWon() {
     State = GameState::GameOver;
     isGameOver = true;
     ended = true;
+    DropKeptGame(engine());
     if (GameOverText) GameOverText->SetActive(false);
     if (Confettis) Confettis->SetActive(true);
     if (YouWonText) YouWonText->SetActive(true);
@@ -334,6 +366,7 @@ void GameManager::GameOver() {
     State = GameState::GameOver;
     isGameOver = true;
     ended = true;
+    DropKeptGame(engine());
     const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
     if (GameOverScoreText) GameOverScoreText->text = std::to_string(score);
     if (score > savedHighScore && NewHighScoreText) NewHighScoreText->gameObject().SetActive(true);
@@ -371,13 +404,20 @@ void GameManager::ResumeGame() {
 }
 
 void GameManager::NewGameButtonHandler() {
-    if (State == GameState::Paused || State == GameState::GameOver) engine().LoadScene("MainScene");
+    if (State == GameState::Paused || State == GameState::GameOver) LeaveGame("MainScene");
     else ShowAlertRestartGame();
 }
 
 void GameManager::GoToMainMenu() {
-    if (State == GameState::Paused || State == GameState::GameOver) engine().LoadScene("MainMenu");
+    if (State == GameState::Paused || State == GameState::GameOver) LeaveGame("MainMenu");
     else ShowAlertGoToMainMenu();
+}
+
+void GameManager::LeaveGame(const char* scene) {
+    // A stepped move still running ends before the load: it must not keep the game again.
+    leaving = true;
+    DropKeptGame(engine());
+    engine().LoadScene(scene);
 }
 
 void GameManager::ShowShopCenter() {

@@ -2,13 +2,15 @@
 // The board controller of the game scene: the 5x5 board of tiles, its rows and columns, the
 // empty cells, the game state input consults, the move rules (at once or stepped over frames)
 // and the game screen's flow (end panel, pause, confirmations, shop and inventory panels).
-// There is one per game scene; it is built fresh with every load of the scene.
+// There is one per game scene; it is built fresh with every load of the scene, and continues the
+// game kept in the store when there is one (KeptGame.h) instead of placing two new tiles.
 #include <array>
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
 #include "game/board/EndPanelLayout.h"
 #include "game/board/GameState.h"
+#include "game/board/KeptGame.h"
 
 namespace engine {
 class Button;
@@ -72,6 +74,9 @@ public:
     // asks first and takes the coins only when the answer is yes.
     bool CanPlaceBoughtTile();
     bool GenerateBoughtTile(int tileNumber);
+    // Keeps the board, score and level in the store (inside the caller's batch of saves), or
+    // drops the kept game once this one has ended or is being left.
+    void KeepGame();
 
     // Screen flow.
     void YouWon();
@@ -99,12 +104,16 @@ private:
     bool MakeOneMove(const TileLine& line, int first, int step);
     void FillDifficultyLabels();
     void AfterMove();
+    void ContinueKeptGame(const KeptGame& kept);
+    void LeaveGame(const char* scene);
     void SetOpen(engine::GameObject* panel, bool open);
 
     bool moveRunning = false;  // a stepped move is under way
     bool paused = false;       // a panel is open over the board
     bool ended = false;        // the game was won or lost: nothing resumes it
     bool wonReported = false;  // the win went to the game services
+    bool leaving = false;      // a new game or the menu was confirmed: nothing is kept any more
+    std::optional<KeptGame> kept;  // the game this scene continues, read when it was created
     EndPanelLayout endPanel;
     void LayOutEndPanel();
 };

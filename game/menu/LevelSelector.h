@@ -1,9 +1,10 @@
 #pragma once
 // The difficulty selector: owns the three goals and the stored level "DifficultLevel" (the goal
-// tile itself), which only it writes. Each scene holds one and it publishes itself in Instance
-// when created; before its first frame it makes sure the level is stored. In the main menu it
-// shows the level's name and title and steps the level with its two arrows; the game scene's
-// selector has no level label and only provides the goals.
+// tile itself), which only it writes, but for a continued game putting back the level it was
+// played at. Each scene holds one and it publishes itself in Instance when created; before its
+// first frame it makes sure the level is stored. In the main menu it shows the level's name and
+// title and steps the level with its two arrows; the game scene's selector has no level label and
+// only provides the goals.
 #include <array>
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
+#include "game/board/KeptGame.h"
 #include "game/social/SocialShare.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"
@@ -40,6 +41,9 @@ void MainMenu::Start() {
         if (HighScoreText) HighScoreText->SetText(std::to_string(HighScoreInt));
     }
 
+    // A kept game that can't be read is dropped here, so Continue never leads to a new game.
+    if (ContinueButton) ContinueButton->SetActive(ReadKeptGame(engine()).has_value());
+
     // A button that can't do anything is not shown; the row keeps the bottom margin the button had.
     if (QuitButton && !engine().CanQuit()) {
         QuitButton->SetActive(false);
@@ -57,6 +61,11 @@ void MainMenu::OnDestroy() {
 }
 
 void MainMenu::StartGame() {
+    DropKeptGame(engine());
+    engine().LoadScene("MainScene");
+}
+
+void MainMenu::ContinueGame() {
     engine().LoadScene("MainScene");
 }
 

@@ -2,7 +2,7 @@
 // The main menu's controller (scene 0). Before its first frame it keeps the screen awake, makes
 // sure the sound switches ("CanPlayMusic", "CanPlaySoundEffects") and "HighScore" are stored, sets
 // the toggles from the switches without running their handlers, shows the high score once there is
-// one and writes the title and version line. Where the app can't end itself (a web page) the Quit
+// one, shows Continue while a game is kept, and writes the title and version line. Where the app can't end itself (a web page) the Quit
 // button is hidden and the row of actions above it moves down into its place. It carries the handlers of the menu's controls, and
 // writes the store to disk when its scene goes.
 #include "engine/ui/Label.h"
@@ -21,6 +21,7 @@ public:
     engine::Label* GameVersionText = nullptr;
     engine::GameObject* QuitButton = nullptr;
     engine::GameObject* ActionsRow = nullptr;
+    engine::GameObject* ContinueButton = nullptr;  // shown while a kept game can be continued
     int HighScoreInt = 0;
     static inline MainMenu* Instance = nullptr;
 
@@ -28,7 +29,10 @@ public:
     void Start() override;
     void OnDestroy() override;
 
+    // Play: a new game at the chosen level; the kept game, if any, is dropped.
     void StartGame();
+    // Continue: the game scene continues the kept game.
+    void ContinueGame();
     void ShowSettings();
     void HideSettings();
     void ExitGame();
@@ -47,7 +51,9 @@ public:
             .Field("GameVersionText", &MainMenu::GameVersionText)
             .Field("QuitButton", &MainMenu::QuitButton)
             .Field("ActionsRow", &MainMenu::ActionsRow)
+            .Field("ContinueButton", &MainMenu::ContinueButton)
             .Handler("StartGame", &MainMenu::StartGame)
+            .Handler("ContinueGame", &MainMenu::ContinueGame)
             .Handler("ShowSettings", &MainMenu::ShowSettings)
             .Handler("HideSettings", &MainMenu::HideSettings)
             .Handler("ExitGame", &MainMenu::ExitGame)

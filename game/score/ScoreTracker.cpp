@@ -61,6 +61,11 @@ void ScoreTracker::Score(std::int32_t v) {
     prefs.Save();
 }
 
+void ScoreTracker::ShowKeptScore(std::int32_t v) {
+    score = v;
+    Show(ScoreText, score);
+}
+
 void ScoreTracker::AddCash(int amount) {
     engine::PreferenceStore& prefs = engine().Prefs();
     prefs.SetInt("Cash", AddCoins(GetTotalCash(), amount));

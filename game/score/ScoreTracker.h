@@ -1,6 +1,6 @@
 #pragma once
-// The score keeper of the game scene: the score of the current game (0 at every load, never
-// stored), the high score "HighScore" and the coin purse "Cash" in the preference store, and the
+// The score keeper of the game scene: the score of the current game (0 when a new game loads; a
+// continued game's comes back with the board, which keeps it), the high score "HighScore" and the coin purse "Cash" in the preference store, and the
 // three labels that show them. It publishes itself in Instance when created. The purse has no
 // copy in memory: every read goes to the store, and every change is written to storage before
 // the call returns. The label animations are looked up in the scene at each use.
@@ -27,6 +27,8 @@ public:
     std::int32_t Score() const { return score; }
     // Shows the score, keeps the high score, sounds "merge" or "merge_high" and adds one coin.
     void Score(std::int32_t v);
+    // A continued game's score, shown as it was: no sound, no coin, no new high score.
+    void ShowKeptScore(std::int32_t v);
     void AddCash(int amount);
     // Pays from the purse; false, with a message to the player, when it holds too few coins.
     bool SubtractCash(int amount);

@@ -109,6 +109,7 @@ void ShopManager::PurchaseTileSuccess(int tileNumber) {
     if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
     // The last empty cell filled with nothing left to merge ends the game, as a move would.
     if (!board->CanMove()) board->GameOver();
+    board->KeepGame();
 }
 
 }  // namespace game

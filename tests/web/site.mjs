@@ -146,7 +146,7 @@ export async function mergeOnBoard(page, drive, value) {
 
 // From the menu, Play by touch, then mergeOnBoard.
 export async function playFromMenu(page, drive, value) {
-  await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+  await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
   await until(drive, 'scene', (s) => s.name === 'MainScene');
   await drive('frames 30');
   return mergeOnBoard(page, drive, value);

@@ -1,6 +1,7 @@
 // The web build in Debian's Chromium on a phone's screen: real taps and swipes on the canvas,
 // the shop, the language chooser, what a reload, a crashed page and a closed tab keep, and a
-// visit with the network gone. Screenshots land in build/web-shots/.
+// visit with the network gone, and a game in progress continued after a reload and a crash.
+// Screenshots land in build/web-shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
@@ -58,7 +59,7 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
   try {
     const { page, drive, errors } = await openGame(b, site.url);
     assert.deepEqual(await drive('scene'), { ok: true, name: 'MainMenu', index: 0 });
-    const play = await drive('rect Canvas/MenuScreenPanel/PlayButton');
+    const play = await drive('rect Canvas/MenuScreenPanel/StartButtons/PlayButton');
     assert.ok(play.x > 0 && play.x + play.w < 390 && play.y > 0 && play.y + play.h < 844, JSON.stringify(play));
     await page.screenshot({ path: path.join(shots, 'menu.png') });
     // A page can't close itself: no Quit button, and the row of actions takes its place at the bottom.
@@ -68,7 +69,7 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
     const canvas = await drive('rect Canvas');
     assert.ok(canvas.y + canvas.h - (actions.y + actions.h) < 80, `no empty band under the actions: ${JSON.stringify(actions)}`);
 
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     const scene = await until(drive, 'scene', (s) => s.name === 'MainScene');
     assert.equal(scene.name, 'MainScene');
     await drive('frames 60');
@@ -143,7 +144,7 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     assert.equal((await drive('select Canvas/SettingsPanel/Options/LanguageRow/Dropdown 2')).ok, true);
     await tap(page, drive, 'Canvas/SettingsPanel/CloseButton');
     await drive('frames 30');
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     await until(drive, 'scene', (s) => s.name === 'MainScene');
     await drive('frames 30');
     // Coins and a best score, then a move: the game saves after it.
@@ -194,6 +195,65 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     } finally {
       site.stats.offline = false;
     }
+  } finally {
+    await b.close();
+  }
+});
+
+const continueButton = 'Canvas/MenuScreenPanel/StartButtons/ContinueButton';
+async function inProgress(drive) {
+  const state = await drive('state');
+  return { board: (await drive('board')).board, score: state.score };
+}
+// One swipe that changes the board, and the stepped move run to its end.
+async function swipeAndSettle(page, drive, dx, dy) {
+  const before = JSON.stringify((await drive('board')).board);
+  await swipeOnBoard(page, drive, dx, dy);
+  await until(drive, 'board', (a) => JSON.stringify(a.board) !== before, 300);
+  await until(drive, 'state', (s) => s.state === 'Playing', 300);
+  await drive('frames 30');
+}
+async function continueByTap(page, drive) {
+  assert.deepEqual(await drive('scene'), { ok: true, name: 'MainMenu', index: 0 }, 'the page starts in the menu');
+  assert.deepEqual(await drive(`active ${continueButton}`), { ok: true, active: true });
+  await tap(page, drive, continueButton);
+  await until(drive, 'scene', (s) => s.name === 'MainScene');
+  await drive('frames 30');
+}
+
+test('a game in progress comes back by Continue after a reload and after a crashed page', async () => {
+  const b = await browser();
+  try {
+    let { page, drive, consoleLines, errors } = await openGame(b, site.url);
+    assert.deepEqual(await drive(`active ${continueButton}`), { ok: true, active: false }, 'nothing kept yet');
+    await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
+    await until(drive, 'scene', (s) => s.name === 'MainScene');
+    await drive('frames 30');
+    await drive('setboard 2 2 0 0 0 0 0 0 0 0 8 0 8 0 0 0 0 0 0 0 0 0 0 0 4');
+    await drive('frames 30');
+    await swipeAndSettle(page, drive, -240, 0);
+    await swipeAndSettle(page, drive, 0, 300);
+    let kept = await inProgress(drive);
+    assert.ok(kept.score >= 20, `the merges scored: ${JSON.stringify(kept)}`);
+
+    await page.reload({ waitUntil: 'load' });
+    await waitReady(page, consoleLines);
+    await continueByTap(page, drive);
+    assert.deepEqual(await inProgress(drive), kept, 'a reload continues the same board and score');
+    await page.screenshot({ path: path.join(shots, 'continued.png') });
+
+    // One more move, then at once a crash of the page's process.
+    await swipeAndSettle(page, drive, 240, 0);
+    kept = await inProgress(drive);
+    const cdp = await page.target().createCDPSession();
+    const crashed = new Promise((resolve) => page.once('error', resolve));
+    cdp.send('Page.crash').catch(() => {});
+    assert.ok(await Promise.race([crashed.then(() => true), sleep(10000).then(() => false)]), 'the page crashed');
+    await page.close().catch(() => {});
+    ({ page, drive, errors } = await openGame(b, site.url));
+    await continueByTap(page, drive);
+    assert.deepEqual(await inProgress(drive), kept, 'a crashed page continues the board of its last move');
+    assert.deepEqual(errors, []);
   } finally {
     await b.close();
   }

@@ -113,7 +113,7 @@ TEST_F(MenuFixture, SettingsSwapThePanelsAndBackDoesNothing) {
 TEST_F(MenuFixture, PlayLoadsTheGameSceneAndTheMenuWritesTheStoreAsItGoes) {
     StartWithServices("MainMenu");
     const int saves = prefs.saves;
-    ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/PlayButton")["ok"]);
+    ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/StartButtons/PlayButton")["ok"]);
     Frames(1);
     EXPECT_EQ(engine->ActiveSceneName(), "MainScene");
     EXPECT_GT(prefs.saves, saves);

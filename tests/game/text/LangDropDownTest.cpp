@@ -84,7 +84,7 @@ TEST_F(ChooserFixture, TheStandardChooserStoresTheChoiceAndReloadsTheMenuInTheNe
     EXPECT_TRUE(engine->SceneLoadPending());
     Frames(2);
     EXPECT_EQ(engine->ActiveSceneName(), "MainMenu");
-    EXPECT_EQ(Text("Canvas/MenuScreenPanel/PlayButton/Text"), "Jouer");
+    EXPECT_EQ(Text("Canvas/MenuScreenPanel/StartButtons/PlayButton/Text"), "Jouer");
     OpenSettings();
     EXPECT_EQ(Text("Canvas/SettingsPanel/Heading"), "Réglages");
     EXPECT_EQ(Text("Canvas/LevelSelector/LevelTitle"), "Difficulté");
@@ -101,7 +101,7 @@ TEST_F(ChooserFixture, TheRichChooserLogsTheCodeAndLoadsTheMenu) {
     EXPECT_TRUE(Logged("language changed to ru"));
     Frames(2);
     EXPECT_EQ(engine->ActiveSceneName(), "MainMenu");
-    EXPECT_EQ(Text("Canvas/MenuScreenPanel/PlayButton/Text"), "Играть");
+    EXPECT_EQ(Text("Canvas/MenuScreenPanel/StartButtons/PlayButton/Text"), "Играть");
     OpenSettings();
     EXPECT_EQ(DropdownAt(Rich)->Value(), 6);
     EXPECT_EQ(DropdownAt(Standard)->Value(), 6);

@@ -151,11 +151,11 @@ TEST_P(SdlIdlePicture, AfterEveryDrivenStepTheSleepingWindowShowsTheSceneAsItIs)
     Step("menu-share", Tap("Canvas/MenuScreenPanel/Actions/ShareButton"));
     Step("menu-settings", Tap("Canvas/MenuScreenPanel/Actions/SettingsButton"));
     Step("menu-settings-closed", Tap("Canvas/SettingsPanel/CloseButton"));
-    Step("play", Tap("Canvas/MenuScreenPanel/PlayButton"));
+    Step("play", Tap("Canvas/MenuScreenPanel/StartButtons/PlayButton"));
     Step("move", {"key left"});
     Step("menu-asked", Tap("Canvas/ButtonRow/MenuButton"));
     Step("menu-left", Tap("AlertDialogPanel/Card/ConfirmButton"));
-    Step("play-again", Tap("Canvas/MenuScreenPanel/PlayButton"));
+    Step("play-again", Tap("Canvas/MenuScreenPanel/StartButtons/PlayButton"));
     Step("settings", Tap("Canvas/ButtonRow/SettingsButton"));
     Step("language", {std::string("select ") + Rows + "/LanguageRow/Dropdown 1"});
     Step("shop", Tap("Canvas/ButtonRow/ShopButton"));
