@@ -45,15 +45,26 @@ public:
     // Replaces `to` atomically when it exists.
     virtual IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual IoResult Remove(const std::filesystem::path& path) = 0;
-    // Creates the folder and any missing parents; an existing folder is success.
+    // Creates the folder and any missing parents (each 0700); an existing folder is success.
     virtual IoResult CreateDirectories(const std::filesystem::path& path) = 0;
     // Makes the folder's entries (creations, renames) survive a power loss.
     virtual IoResult SyncDirectory(const std::filesystem::path& path) = 0;
     virtual bool Exists(const std::filesystem::path& path) = 0;
-    // Takes an exclusive lock on the folder, held while `held` lives; EWOULDBLOCK when another
-    // holder has it. Never waits.
-    virtual IoResult LockFolder(const std::filesystem::path&, std::shared_ptr<void>& held) {
+    // Takes an exclusive lock on the file, created (empty, 0600) when missing, held while `held`
+    // lives; EWOULDBLOCK when another holder has it. Never waits.
+    virtual IoResult LockFile(const std::filesystem::path&, std::shared_ptr<void>& held) {
         held = std::make_shared<int>(0);
+        return {};
+    }
+    // Whether nobody but the user running the game can change the entry: it is owned by that user
+    // and no one else may write to it (the group may when it is the user's own private group). A
+    // link is judged by its owner, and with followOwnLink a link the user owns by its target too.
+    // A folder or regular file of the user's that others may read loses that (0700, 0600). Leaves
+    // `unsafe` empty when the entry is the user's alone or missing, else says why not. File systems
+    // without owners (the tests' in memory) find everything private.
+    virtual IoResult CheckPrivate(const std::filesystem::path&, bool followOwnLink, std::string& unsafe) {
+        (void)followOwnLink;
+        unsafe.clear();
         return {};
     }
     virtual IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
