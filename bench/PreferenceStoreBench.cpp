@@ -118,39 +118,21 @@ BENCHMARK(BM_SaveAfterChangeInABigMap)->Arg(0)->Arg(1000)->Arg(10000);
 
 // Counts what reaches the files, on the real file system: the saves' own appends (made on the
 // thread that created it) apart from the worker's compactions.
-class CountingFileSystem final : public engine::FileSystem {
+class CountingFileSystem final : public engine::ForwardingFileSystem {
 public:
     std::uint64_t appended = 0, rewritten = 0, syncs = 0, compactions = 0;
 
     engine::IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<engine::WritableFile>& file) override {
-        return Wrap(real.OpenAppend(path, file), file);
+        return Wrap(ForwardingFileSystem::OpenAppend(path, file), file);
     }
     engine::IoResult CreateTruncated(const std::filesystem::path& path,
                                      std::unique_ptr<engine::WritableFile>& file) override {
         compactions += path.filename() == "prefs.snapshot.tmp";
-        return Wrap(real.CreateTruncated(path, file), file);
+        return Wrap(ForwardingFileSystem::CreateTruncated(path, file), file);
     }
-    engine::IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) override {
-        return real.ReadAll(path, content, maxBytes);
-    }
-    engine::IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return real.Rename(from, to);
-    }
-    engine::IoResult Remove(const std::filesystem::path& path) override { return real.Remove(path); }
-    engine::IoResult CreateDirectories(const std::filesystem::path& path) override { return real.CreateDirectories(path); }
     engine::IoResult SyncDirectory(const std::filesystem::path& path) override {
         ++syncs;
-        return real.SyncDirectory(path);
-    }
-    bool Exists(const std::filesystem::path& path) override { return real.Exists(path); }
-    engine::IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
-        return real.List(folder, names);
-    }
-    engine::IoResult LockFile(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
-        return real.LockFile(path, held);
-    }
-    engine::IoResult CheckPrivate(const std::filesystem::path& path, bool followOwnLink, std::string& unsafe) override {
-        return real.CheckPrivate(path, followOwnLink, unsafe);
+        return ForwardingFileSystem::SyncDirectory(path);
     }
     void Reset() { appended = rewritten = syncs = compactions = 0; }
 
@@ -178,8 +160,6 @@ private:
     }
 
     const std::thread::id saver = std::this_thread::get_id();
-
-    engine::FileSystem& real = engine::PosixFileSystem();
 };
 
 // Write amplification with a 240 KB state and moves that change about 55 bytes (a record with the

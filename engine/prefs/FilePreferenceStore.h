@@ -22,9 +22,9 @@
 //    is a torn tail, normal after a crash: it is ignored and cut off by the next save; so are
 //    zeros before a valid record (pages a power cut never wrote). A change record counts only on
 //    top of the generation right before it: past a lost one the journal's state stays at the last
-//    unbroken generation and the file is damage. Anything else bad in the
-//    journal, a header that is not ours or of another format version, any fault in the snapshot
-//    (always written atomically, so never torn), a link or anything but a regular file in place
+//    unbroken generation and the file is damage. So is anything else bad in the journal, a header
+//    that is not ours or of another format version, any fault in the snapshot (always written
+//    atomically, so never torn), a link or anything but a regular file in place
 //    of either is damage: the entry is renamed to <name>.damaged-<n> (never deleted, a link's
 //    target never touched), one error line is logged, and the newest good state is used and
 //    rewritten. When a file cannot be kept aside, nothing is written for the rest of the session

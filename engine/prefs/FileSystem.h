@@ -73,4 +73,40 @@ public:
 // The real POSIX file system; one shared instance, safe to use from any thread.
 FileSystem& PosixFileSystem();
 
+// Passes every call on to another file system; a wrapper that counts or changes a few calls
+// overrides those alone, and the rest (the lock and the owner checks included) still happen.
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& to = PosixFileSystem()) : inner(to) {}
+
+    IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) override {
+        return inner.OpenAppend(path, file);
+    }
+    IoResult CreateTruncated(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) override {
+        return inner.CreateTruncated(path, file);
+    }
+    IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) override {
+        return inner.ReadAll(path, content, maxBytes);
+    }
+    IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return inner.Rename(from, to);
+    }
+    IoResult Remove(const std::filesystem::path& path) override { return inner.Remove(path); }
+    IoResult CreateDirectories(const std::filesystem::path& path) override { return inner.CreateDirectories(path); }
+    IoResult SyncDirectory(const std::filesystem::path& path) override { return inner.SyncDirectory(path); }
+    bool Exists(const std::filesystem::path& path) override { return inner.Exists(path); }
+    IoResult LockFile(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
+        return inner.LockFile(path, held);
+    }
+    IoResult CheckPrivate(const std::filesystem::path& path, bool followOwnLink, std::string& unsafe) override {
+        return inner.CheckPrivate(path, followOwnLink, unsafe);
+    }
+    IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+        return inner.List(folder, names);
+    }
+
+private:
+    FileSystem& inner;
+};
+
 }  // namespace engine

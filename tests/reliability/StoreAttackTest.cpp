@@ -431,6 +431,14 @@ struct OwnerCase {
     std::function<void(const fs::path& folder, const fs::path& scratch)> arrange;
 };
 
+// The player's folder after earlier sessions (coins and best score in both files), then the case.
+fs::path ArrangedFolder(const ScratchFolder& scratch, const OwnerCase& c) {
+    const fs::path folder = scratch.path / "share" / "karvo2048";
+    PlayerSession(folder);
+    c.arrange(folder, scratch.path);
+    return folder;
+}
+
 class ForeignFolder : public ::testing::TestWithParam<OwnerCase> {};
 
 // A folder or file another user owns or may write to may hold a state planted for the player (a
@@ -439,9 +447,7 @@ class ForeignFolder : public ::testing::TestWithParam<OwnerCase> {};
 TEST_P(ForeignFolder, IsNeitherReadNorWrittenAndThePlayerIsTold) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving entries to another user needs root";
     ScratchFolder scratch("karvo-owner");
-    const fs::path folder = scratch.path / "share" / "karvo2048";
-    PlayerSession(folder);
-    GetParam().arrange(folder, scratch.path);
+    const fs::path folder = ArrangedFolder(scratch, GetParam());
     const auto before = Listing(scratch.path);
     engine::Log log;
     log.echoToStderr = false;
@@ -507,9 +513,7 @@ class PlayersOwnFolder : public ::testing::TestWithParam<OwnerCase> {};
 TEST_P(PlayersOwnFolder, IsUsedAndMadePrivate) {
     if (::geteuid() != 0) GTEST_SKIP() << "the group case needs root";
     ScratchFolder scratch("karvo-owner");
-    const fs::path folder = scratch.path / "share" / "karvo2048";
-    PlayerSession(folder);
-    GetParam().arrange(folder, scratch.path);
+    const fs::path folder = ArrangedFolder(scratch, GetParam());
     // Whoever may read the folder can open it and flock it; that must not stop the player's saves.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folderFd, 0);

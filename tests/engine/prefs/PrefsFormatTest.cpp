@@ -146,8 +146,9 @@ TEST(PrefsFormat, JournalsThatMayHoldChangesHaveAVersionOfTheirOwn) {
         const std::string journal = read("prefs.journal");
         const std::string version = journal.substr(4, 4);
         EXPECT_EQ(version, std::string("\x02\0\0\0", 4)) << "a journal of the build before is rewritten at once";
-        if (version == std::string("\x01\0\0\0", 4))
+        if (version == std::string("\x01\0\0\0", 4)) {
             EXPECT_EQ(journal.find("KVPD", 8), std::string::npos) << "a version-1 journal got change records";
+        }
         EXPECT_EQ(read("prefs.snapshot").substr(0, 8), std::string("KVPS\x01\0\0\0", 8));
     }
     fs::remove_all(folder);

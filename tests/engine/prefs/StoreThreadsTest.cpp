@@ -18,29 +18,12 @@ using namespace std::chrono_literals;
 
 // The real file system on a folder that can't be locked (a network share without locks) until
 // another game turns up and holds the lock.
-class LateHolderFileSystem final : public FileSystem {
+class LateHolderFileSystem final : public ForwardingFileSystem {
 public:
     std::atomic<bool> otherGame{false};
 
     IoResult LockFile(const fs::path&, std::shared_ptr<void>&) override { return {otherGame ? EWOULDBLOCK : ENOLCK}; }
-    IoResult OpenAppend(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
-        return real.OpenAppend(path, file);
-    }
-    IoResult CreateTruncated(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
-        return real.CreateTruncated(path, file);
-    }
-    IoResult ReadAll(const fs::path& path, std::string& content, std::uint64_t maxBytes) override {
-        return real.ReadAll(path, content, maxBytes);
-    }
-    IoResult Rename(const fs::path& from, const fs::path& to) override { return real.Rename(from, to); }
-    IoResult Remove(const fs::path& path) override { return real.Remove(path); }
-    IoResult CreateDirectories(const fs::path& path) override { return real.CreateDirectories(path); }
     IoResult SyncDirectory(const fs::path&) override { return {}; }
-    bool Exists(const fs::path& path) override { return real.Exists(path); }
-    IoResult List(const fs::path& folder, std::vector<std::string>& names) override { return real.List(folder, names); }
-
-private:
-    FileSystem& real = PosixFileSystem();
 };
 
 // Whether saving must stop is decided on the caller's thread: with the worker compacting all the
