@@ -1016,11 +1016,19 @@ TEST_F(FilePrefsTest, AJournalAtTwiceItsCompactionSizeIsCompactedWithoutWaitingF
     auto store = Open("store", &quick, options);
     std::int32_t cash = 0;
     auto journalSize = [&] { return fs::exists(Journal()) ? fs::file_size(Journal()) : 0; };
-    while (journalSize() <= 2 * options.compactBytes) {
+    // Each save adds a record of one size, so the save that takes the journal past twice its size
+    // is known beforehand; sizes read before it are exact, as nothing can compact yet.
+    for (std::uintmax_t size = 0, step = 0;;) {
         EXPECT_FALSE(fs::exists(Snapshot())) << "under twice its size the compaction waits for the delay";
         store->SetInt("Cash", ++cash);
         store->Save();
+        const std::uintmax_t now = journalSize();
+        step = now - size;
+        size = now;
+        if (size + step > 2 * options.compactBytes) break;
     }
+    store->SetInt("Cash", ++cash);
+    store->Save();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (journalSize() > options.compactBytes && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
