@@ -1,5 +1,6 @@
 // The player's folder under attack: links and FIFOs in place of the store's files, crafted and
-// oversized journals, maps past what a record holds, a second game on the same folder. Each run
+// oversized journals, maps past what a record holds, a second game on the same folder, folders
+// and files of other users or open to their writing. Each run
 // that could hang on a bad build runs in a child process with a generous bound, so a hang fails
 // the case instead of the whole run.
 #include <gtest/gtest.h>
@@ -591,15 +592,19 @@ struct NoteCase {
     const char* what;
     std::function<void(const fs::path& folder)> arrange;
     const char* note;  // what the player, who chose Portuguese, reads before the folder
+    std::int32_t cash;  // what the game plays on
 };
 
 // The player in the window sees one note, in their language, naming the folder.
 TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
     const NoteCase cases[] = {
         {"damaged snapshot", [](const fs::path& folder) { WriteFile(folder / Snapshot, "not a snapshot"); },
-         "Os dados danificados foram separados em: "},
+         "Os dados danificados foram separados em: ", 77},
         {"another game holds the folder", [](const fs::path&) {},
-         "Outro jogo está usando seus dados; nada é salvo. Pasta: "},
+         "Outro jogo está usando seus dados; nada é salvo. Pasta: ", 77},
+        // Nothing is read from it, the language choice included: the note comes in the default one.
+        {"other users may write to the folder", [](const fs::path& folder) { Mode(folder, 0777); },
+         "Saved data can't be read; nothing is saved. Folder: ", 0},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -622,7 +627,7 @@ TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
         // The folder as the player's own home shows it: the user's name stays out of the note.
         const std::string expected = std::string(c.note) + "~/data";
         EXPECT_NE(answer.ToLine().find(expected), std::string::npos) << answer.ToLine();
-        EXPECT_EQ(played.GetInt("Cash"), 77);
+        EXPECT_EQ(played.GetInt("Cash"), c.cash);
 
         ASSERT_TRUE(game.driver->Execute("load MainScene").ok);
         game.Settle();

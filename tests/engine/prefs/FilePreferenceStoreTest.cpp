@@ -989,8 +989,8 @@ TEST_F(FilePrefsTest, ALargeStateIsCompactedInProportionToItsSize) {
     EXPECT_LE(counting.syncs, 3) << "one sync a delay";
     EXPECT_FALSE(fs::exists(Snapshot())) << "no compaction yet";
 
-    // Three more states' worth: the journal passes four times the state and is compacted.
-    for (char with : {'b', 'c', 'd'}) {
+    // Four more states' worth: the journal passes four times the state and is compacted.
+    for (char with : {'b', 'c', 'd', 'e'}) {
         fill(with);
         store->Save();
     }
@@ -999,7 +999,7 @@ TEST_F(FilePrefsTest, ALargeStateIsCompactedInProportionToItsSize) {
     EXPECT_LT(fs::file_size(Journal()), 2 * state);
     store.reset();
     auto reopened = Open("store", &counting);
-    EXPECT_EQ(reopened->GetString("Level239"), std::string(1000, 'd'));
+    EXPECT_EQ(reopened->GetString("Level239"), std::string(1000, 'e'));
     EXPECT_EQ(reopened->GetInt("Cash"), 20);
     EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
 }
