@@ -114,6 +114,14 @@ void ExpectNextStart(const fs::path& folder, std::int32_t cash, const char* why 
     EXPECT_EQ(next.errors, 0u) << next.lines;
 }
 
+// The store kept one note for the game: this problem, in this folder.
+void ExpectNotice(FilePreferenceStore& store, engine::StoreProblem problem, const fs::path& folder) {
+    auto notice = store.TakeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->problem, problem);
+    EXPECT_EQ(notice->folder, folder.string());
+}
+
 void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno); }
 
 // A case's description as a test name: its letters and digits.
@@ -346,10 +354,7 @@ TEST(StoreLock, ASecondGameOnTheFolderSavesNothingAndSaysSo) {
         second.SetInt("Cash", 5);
         second.Save();
         second.Flush();
-        auto notice = second.TakeNotice();
-        ASSERT_TRUE(notice);
-        EXPECT_EQ(notice->problem, engine::StoreProblem::HeldByOther);
-        EXPECT_EQ(notice->folder, folder.string());
+        ExpectNotice(second, engine::StoreProblem::HeldByOther, folder);
         EXPECT_FALSE(second.TakeNotice()) << "one note a run";
         EXPECT_FALSE(first.TakeNotice());
         first.SetInt("Cash", 101);
@@ -390,10 +395,7 @@ TEST(StoreNotice, TheFirstProblemOfARunIsKeptOnce) {
     log.echoToStderr = false;
     FilePreferenceStore store(folder, &log);
     EXPECT_EQ(store.GetInt("Cash"), 77);
-    auto notice = store.TakeNotice();
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->problem, engine::StoreProblem::SetAside);
-    EXPECT_EQ(notice->folder, folder.string());
+    ExpectNotice(store, engine::StoreProblem::SetAside, folder);
     EXPECT_FALSE(store.TakeNotice());
 
     FilePreferenceStore clean(scratch.path / "clean", &log);
@@ -458,10 +460,7 @@ TEST_P(ForeignFolder, IsNeitherReadNorWrittenAndThePlayerIsTold) {
         store.SetInt("Cash", 5);
         store.Save();
         store.Flush();
-        auto notice = store.TakeNotice();
-        ASSERT_TRUE(notice);
-        EXPECT_EQ(notice->problem, engine::StoreProblem::CannotRead);
-        EXPECT_EQ(notice->folder, folder.string());
+        ExpectNotice(store, engine::StoreProblem::CannotRead, folder);
     }
     EXPECT_EQ(Listing(scratch.path), before) << "nothing is written";
     EXPECT_EQ(ErrorCount(log), 1u) << ErrorLines(log);
