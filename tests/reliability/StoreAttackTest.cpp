@@ -561,19 +561,9 @@ TEST(StoreOwner, TheFolderAndFilesTheStoreMakesArePrivate) {
     ScratchFolder scratch("karvo-owner");
     const fs::path folder = scratch.path / "share" / "karvo2048";
     const mode_t umask = ::umask(0);
-    {
-        engine::Log log;
-        log.echoToStderr = false;
-        FilePreferenceStoreOptions options;
-        options.compactBytes = 1;
-        options.compactFactor = 0;
-        FilePreferenceStore store(folder, &log, nullptr, options);
-        store.SetInt("Cash", 1);
-        store.Save();
-        store.Flush();
-        EXPECT_EQ(ErrorCount(log), 0u) << ErrorLines(log);
-    }
+    PlayerSession(folder);
     ::umask(umask);
+    ExpectNextStart(folder, 77);
     EXPECT_EQ(ModeOf(folder.parent_path()), 0700u);
     EXPECT_EQ(ModeOf(folder), 0700u);
     for (std::string_view name : {FilePreferenceStore::JournalName, FilePreferenceStore::SnapshotName,
