@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -113,5 +115,92 @@ void BM_SaveAfterChangeInABigMap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SaveAfterChangeInABigMap)->Arg(0)->Arg(1000)->Arg(10000);
+
+// Counts what reaches the files, on the real file system: the saves' own appends (made on the
+// thread that created it) apart from the worker's compactions.
+class CountingFileSystem final : public engine::ForwardingFileSystem {
+public:
+    std::uint64_t appended = 0, rewritten = 0, syncs = 0, compactions = 0;
+
+    engine::IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<engine::WritableFile>& file) override {
+        return Wrap(ForwardingFileSystem::OpenAppend(path, file), file);
+    }
+    engine::IoResult CreateTruncated(const std::filesystem::path& path,
+                                     std::unique_ptr<engine::WritableFile>& file) override {
+        compactions += path.filename() == "prefs.snapshot.tmp";
+        return Wrap(ForwardingFileSystem::CreateTruncated(path, file), file);
+    }
+    engine::IoResult SyncDirectory(const std::filesystem::path& path) override {
+        ++syncs;
+        return ForwardingFileSystem::SyncDirectory(path);
+    }
+    void Reset() { appended = rewritten = syncs = compactions = 0; }
+
+private:
+    class File final : public engine::WritableFile {
+    public:
+        File(CountingFileSystem& owner, std::unique_ptr<engine::WritableFile> file) : fs(owner), real(std::move(file)) {}
+        engine::IoResult Append(std::string_view data) override {
+            (std::this_thread::get_id() == fs.saver ? fs.appended : fs.rewritten) += data.size();
+            return real->Append(data);
+        }
+        engine::IoResult Truncate(std::uint64_t size) override { return real->Truncate(size); }
+        engine::IoResult Sync() override {
+            ++fs.syncs;
+            return real->Sync();
+        }
+
+    private:
+        CountingFileSystem& fs;
+        std::unique_ptr<engine::WritableFile> real;
+    };
+    engine::IoResult Wrap(engine::IoResult result, std::unique_ptr<engine::WritableFile>& file) {
+        if (result.Ok()) file = std::make_unique<File>(*this, std::move(file));
+        return result;
+    }
+
+    const std::thread::id saver = std::this_thread::get_id();
+};
+
+// Write amplification with a 240 KB state and moves that change about 55 bytes (a record with the
+// coins and the best score): bytes that reach the files for each byte the moves' records hold.
+// range(0) is the compaction factor (0: a fixed journal size, as the store had), range(1) the
+// moves, range(2) the milliseconds between two moves (a player's pace, where the sync delay
+// doesn't merge the compactions of many moves into one).
+void BM_LargeStateWriteAmplification(benchmark::State& state) {
+    BenchFolder folder;
+    engine::Log log;
+    log.echoToStderr = false;
+    CountingFileSystem disk;
+    engine::FilePreferenceStoreOptions options;
+    options.compactFactor = static_cast<std::uint64_t>(state.range(0));
+    const std::int32_t moves = static_cast<std::int32_t>(state.range(1));
+    for (auto _ : state) {
+        engine::FilePreferenceStore store(folder.path, &log, &disk, options);
+        for (int i = 0; i < 240; ++i) store.SetString("level." + std::to_string(i), std::string(1000, 'x'));
+        store.Save();
+        store.Flush();
+        disk.Reset();
+        for (std::int32_t move = 1; move <= moves; ++move) {
+            store.SetInt("Cash", move);
+            store.SetInt("HighScore", 10 * move);
+            store.Save();
+            if (state.range(2) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state.range(2)));
+        }
+        store.Flush();
+    }
+    const double saved = static_cast<double>(disk.appended);
+    state.counters["written_per_saved"] = saved > 0 ? static_cast<double>(disk.appended + disk.rewritten) / saved : 0;
+    state.counters["saved_bytes_per_move"] = saved / moves;
+    state.counters["written_mb"] = static_cast<double>(disk.appended + disk.rewritten) / 1e6;
+    state.counters["compactions"] = static_cast<double>(disk.compactions);
+    state.counters["syncs"] = static_cast<double>(disk.syncs);
+}
+BENCHMARK(BM_LargeStateWriteAmplification)
+    ->Args({4, 20000, 0})
+    ->Args({4, 20, 100})
+    ->Args({0, 20, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

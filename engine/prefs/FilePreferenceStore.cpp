@@ -119,8 +119,15 @@ void FilePreferenceStore::Load() {
         diskDisabled = true;
         return;
     }
-    // One game per folder: a second one would write over the first one's saves.
-    if (fs.Exists(folder) && !LockFolderLocked()) diskDisabled = true;
+    if (fs.Exists(folder)) {
+        // Another user who may change the folder or its files could plant a state there or swap ours.
+        if (RefusedAsNotPrivate(folder, true)) return;
+        folderChecked = true;
+        for (std::string_view name : {SnapshotName, JournalName})
+            if (RefusedAsNotPrivate(PathOf(name), false)) return;
+        // One game per folder: a second one would write over the first one's saves.
+        if (!LockFolderLocked()) diskDisabled = true;
+    }
 
     struct FileState {
         bool present = false;
@@ -203,14 +210,20 @@ void FilePreferenceStore::Load() {
     if (journalState.present && !journalDamaged) {
         journalImage = bytes.substr(0, journalState.parsed.validEnd);
         journalNeedsTruncate = journalState.size != journalState.parsed.validEnd;
+        // A build that knows only whole states would take change records in it for a torn end.
+        journalWholeOnly = journalState.parsed.version == WholeStatesVersion;
         // Changes go on top of the journal's own state only.
-        wholeNext = !journalState.parsed.haveState || journalState.parsed.generation != generation;
+        wholeNext = !journalState.parsed.haveState || journalState.parsed.generation != generation || journalWholeOnly;
+    }
+    if (best == &snapshot && (!journalState.parsed.haveState || journalState.parsed.generation < generation)) {
+        std::lock_guard lock(mutex);
+        newerThanJournal = std::move(snapshot.parsed);
     }
 
     // A journal left long by runs that ended before the worker compacted it is compacted now: left
     // to grow it slows every start, and at last outgrows what a start reads.
-    const bool journalTooLong = journalImage.size() > options.compactBytes;
-    if (snapshotDamaged || journalDamaged || journalTooLong) {
+    const bool journalTooLong = journalImage.size() > CompactionBytes();
+    if (snapshotDamaged || journalDamaged || journalTooLong || journalWholeOnly) {
         // The journal that held the state is now aside: a fresh one must hold it at once.
         if (journalDamaged) {
             unsaved = wholeNext = true;
@@ -222,12 +235,32 @@ void FilePreferenceStore::Load() {
     wake.notify_one();
 }
 
+bool FilePreferenceStore::RefusedAsNotPrivate(const std::filesystem::path& path, bool followOwnLink) {
+    std::string unsafe;
+    IoResult result = fs.CheckPrivate(path, followOwnLink, unsafe);
+    if (result.Ok() && unsafe.empty()) return false;
+    if (log)
+        log->Error("preferences: " + path.string() + " is not the player's alone (" +
+                   (unsafe.empty() ? "it cannot be checked: " + result.Message() : unsafe) +
+                   "); nothing in " + folder.string() + " is read or saved this session");
+    Notice(StoreProblem::CannotRead);
+    diskDisabled = true;
+    return true;
+}
+
+std::uint64_t FilePreferenceStore::CompactionBytes() const {
+    const std::uint64_t state = RecordHeaderSize + StatePayloadBytes(entryBytes);
+    return std::max(options.compactBytes, options.compactFactor * state);
+}
+
 bool FilePreferenceStore::LockFolderLocked() {
     if (folderLock) return true;
-    IoResult result = fs.LockFolder(folder, folderLock);
+    IoResult result = fs.LockFile(PathOf(LockName), folderLock);
     if (result.Ok()) return true;
     folderLock.reset();
-    if (result.error != EWOULDBLOCK && log)
+    // A folder that can't be written has no lock file; its saves report the failure themselves.
+    const bool readOnly = ProblemOf(result.error) == StoreProblem::ReadOnly;
+    if (result.error != EWOULDBLOCK && !readOnly && !std::exchange(lockFailureLogged, true) && log)
         log->Error("preferences: cannot lock " + folder.string() + " (" + result.Message() +
                    "); saving goes on without the lock");
     // Only another holder stops saving; a folder that can't be locked at all is still ours.
@@ -270,11 +303,12 @@ void FilePreferenceStore::Save() {
         return;
     }
     const std::uint64_t next = generation + 1;
+    const std::uint64_t compactAt = CompactionBytes();
     encoded.clear();
     bool whole = wholeNext;
     {
         std::lock_guard lock(mutex);
-        whole = whole || journalImage.empty();
+        whole = whole || journalImage.empty() || journalWholeOnly;
         if (journalImage.empty()) encoded = Header(JournalMagic);
     }
     if (whole) {
@@ -303,10 +337,10 @@ void FilePreferenceStore::Save() {
         if (journalImage.size() + encoded.size() <= MaxFileBytes || journalImage.empty()) written = AppendLocked(encoded);
         const Due before = due;
         if (written) AskLocked(Due::Sync);
-        if (journalImage.size() > options.compactBytes || rewriteWanted) AskLocked(Due::Compaction);
+        if (journalImage.size() > compactAt || rewriteWanted) AskLocked(Due::Compaction);
         // Saves far quicker than the delay (a script, a bot) must not grow the journal and its copy
         // in memory without end: at twice the limit, the compaction goes at once.
-        if (journalImage.size() > RunawayFactor * options.compactBytes) AskLocked(Due::CompactionNow);
+        if (journalImage.size() > RunawayFactor * compactAt) AskLocked(Due::CompactionNow);
         notify = due != before;
     }
     if (notify) wake.notify_one();
@@ -318,8 +352,9 @@ void FilePreferenceStore::Save() {
 }
 
 bool FilePreferenceStore::AppendLocked(std::string_view data) {
+    // Where the folder could not be locked, each save tries again: another game may have come.
+    if ((!journal || !folderLock) && !EnsureFolderLocked()) return false;
     if (!journal) {
-        if (!EnsureFolderLocked()) return false;
         std::unique_ptr<WritableFile> file;
         IoResult result = fs.OpenAppend(PathOf(JournalName), file);
         if (!result.Ok()) {
@@ -352,21 +387,27 @@ bool FilePreferenceStore::AppendLocked(std::string_view data) {
 }
 
 bool FilePreferenceStore::EnsureFolderLocked() {
-    if (fs.Exists(folder)) return HoldFolderLocked();
-    std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path p = folder; !p.empty() && !fs.Exists(p); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
+    if (!fs.Exists(folder)) {
+        std::vector<std::filesystem::path> missing;
+        for (std::filesystem::path p = folder; !p.empty() && !fs.Exists(p); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        IoResult result = fs.CreateDirectories(folder);
+        if (!result.Ok()) {
+            Fail(Op::MakeFolder, folder, result);
+            return false;
+        }
+        Succeeded(Op::MakeFolder);
+        for (const auto& created : missing) {
+            std::filesystem::path parent = created.parent_path();
+            foldersToSync.push_back(parent.empty() ? "." : parent);
+        }
     }
-    IoResult result = fs.CreateDirectories(folder);
-    if (!result.Ok()) {
-        Fail(Op::MakeFolder, folder, result);
-        return false;
-    }
-    Succeeded(Op::MakeFolder);
-    for (const auto& created : missing) {
-        std::filesystem::path parent = created.parent_path();
-        foldersToSync.push_back(parent.empty() ? "." : parent);
+    // Whoever made the folder first, since the start or a moment ago, may not be the player.
+    if (!folderChecked) {
+        if (RefusedAsNotPrivate(folder, true)) return false;
+        folderChecked = true;
     }
     return HoldFolderLocked();
 }
@@ -492,11 +533,21 @@ void FilePreferenceStore::CompactOnce() {
     std::string image;
     {
         std::lock_guard lock(mutex);
-        if (diskDisabled || !EnsureFolderLocked()) return;
+        // The folder and its lock are the caller's business: a compaction only follows a journal.
+        if (diskDisabled) return;
         image = journalImage;
     }
     // The newest state, rebuilt here rather than on every save.
     ParsedFile state = ParseJournal(image);
+    {
+        std::lock_guard lock(mutex);
+        if (newerThanJournal.haveState && state.problem.empty() &&
+            (!state.haveState || newerThanJournal.generation > state.generation)) {
+            state.values = newerThanJournal.values;
+            state.generation = newerThanJournal.generation;
+            state.haveState = true;
+        }
+    }
     if (!state.haveState || !state.problem.empty()) {
         if (!image.empty() && log)
             log->Error("preferences: the journal's own copy cannot be read back (" + state.problem +
@@ -552,6 +603,8 @@ void FilePreferenceStore::CompactOnce() {
             journal = std::move(fresh);
             journalImage = std::move(content);
             journalNeedsTruncate = false;
+            journalWholeOnly = false;
+            newerThanJournal = {};
             rewriteWanted = false;
             if (behind) due = std::max(due, Due::Sync);
             replaced = true;

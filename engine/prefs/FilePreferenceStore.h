@@ -9,25 +9,36 @@
 //    A save costs what changed, not the size of the map.
 //  - A worker thread fdatasyncs the journal at most syncDelay after a save, so a power cut
 //    loses at most that much. fsync never runs on the caller's thread.
-//  - When the journal outgrows compactBytes the worker rebuilds the newest state from its copy
-//    of the journal, writes it to a snapshot (temp file, fsync, rename, fsync of the folder) and
-//    then replaces the journal the same way with one holding that state, together with the next
-//    sync. A store that opens on a journal already past the limit compacts it at once: runs that
-//    end sooner than the delay must not leave an ever longer journal behind. Both files then hold
-//    the state: one damaged file never loses it.
+//  - When the journal outgrows compactFactor times the whole state (and compactBytes) the worker
+//    rebuilds the newest state from its copy of the journal, writes it to a snapshot (temp file,
+//    fsync, rename, fsync of the folder) and then replaces the journal the same way with one
+//    holding that state, together with the next sync. Sized by the state, a compaction costs the
+//    same share of what is saved whether the state is 300 bytes or 300 KB. A store that opens on a
+//    journal already past the limit compacts it at once: runs that end sooner than the delay must
+//    not leave an ever longer journal behind. Both files then hold the state: one damaged file
+//    never loses it. A compaction writes the newest state the store holds: when the snapshot is
+//    newer than the journal (a cut between the two renames), the snapshot's.
 //  - Loading takes the newest good state of either file. A bad record with nothing valid after it
 //    is a torn tail, normal after a crash: it is ignored and cut off by the next save; so are
-//    zeros before a valid record (pages a power cut never wrote). Anything else bad in the
-//    journal, a header that is not ours or of another format version, any fault in the snapshot
-//    (always written atomically, so never torn), a link or anything but a regular file in place
+//    zeros before a valid record (pages a power cut never wrote). A change record counts only on
+//    top of the generation right before it: past a lost one the journal's state stays at the last
+//    unbroken generation and the file is damage. So is anything else bad in the journal, a header
+//    that is not ours or of another format version, any fault in the snapshot (always written
+//    atomically, so never torn), a link or anything but a regular file in place
 //    of either is damage: the entry is renamed to <name>.damaged-<n> (never deleted, a link's
 //    target never touched), one error line is logged, and the newest good state is used and
 //    rewritten. When a file cannot be kept aside, nothing is written for the rest of the session
 //    rather than risk overwriting it. The same holds when a file cannot be read at all: a failed
-//    read says nothing about its content, which may be the newest state. A change record lost in
-//    the middle costs only what it changed: the ones after it still apply.
-//  - One store per folder: the folder is locked for the store's life. A second store on a locked
-//    folder reads what is there and writes nothing.
+//    read says nothing about its content, which may be the newest state.
+//  - Journals say format version 2, which a build that knows only whole states refuses as a whole
+//    (keeping it aside) instead of cutting its change records off as a torn end. A version-1
+//    journal of an earlier build is read, takes only whole states and is compacted at once.
+//  - The folder and its files are the player's alone: created 0700 and 0600, and a folder or file
+//    that another user owns or may write to (a link the player owns to a folder is followed) is
+//    neither read nor written; the session plays on an empty store that saves nothing. The
+//    player's own folder and files that others may only read are made private on the way.
+//  - One store per folder: prefs.lock inside it is locked for the store's life, so only the
+//    player can hold it. A second store on a locked folder reads what is there and writes nothing.
 //  - Limits: a file is read up to 64 MB (good records before that point still count), a save
 //    whose whole map would be past the 16 MB a record may hold is refused and logged, and the
 //    journal is compacted before an append would take it past 64 MB (the caller waits for that
@@ -41,6 +52,7 @@
 // Files in the folder (their format: PrefsFormat.h):
 //   prefs.journal      header, then records appended by Save() (the header goes out with the
 //                      first record, in the same write)
+//   prefs.lock         empty; locked while a store has the folder
 //   prefs.snapshot     header, then exactly one whole state
 //   prefs.*.tmp        being written by compaction; never read, created anew each time
 //   prefs.*.damaged-N  failed its checks; kept for the player, never read again
@@ -68,8 +80,12 @@ class Log;
 struct FilePreferenceStoreOptions {
     // How long saved data may sit in the page cache before the worker syncs it.
     std::chrono::milliseconds syncDelay{500};
-    // Journal size past which the worker compacts it into the snapshot.
+    // The journal is compacted into the snapshot once it passes compactFactor times the size of
+    // the whole state, and never while it is under compactBytes. Each compaction writes the state
+    // twice, so a byte saved costs 1 + 2 / (compactFactor - 1) bytes written whatever the state's
+    // size. 0 leaves compactBytes alone.
     std::uint64_t compactBytes = 64 * 1024;
+    std::uint64_t compactFactor = 4;
 };
 
 using prefsfile::Crc32;
@@ -78,6 +94,7 @@ class FilePreferenceStore final : public PreferenceStore {
 public:
     static constexpr std::string_view JournalName = "prefs.journal";
     static constexpr std::string_view SnapshotName = "prefs.snapshot";
+    static constexpr std::string_view LockName = "prefs.lock";
 
     // Loads what the folder holds; a missing folder is an empty store and is created by the first
     // save. log may be null; fs null means the real file system.
@@ -106,6 +123,8 @@ private:
     enum class Op : unsigned { MakeFolder, Open, Write, Truncate, Sync, Rename, SyncFolder };
 
     void Load();
+    bool RefusedAsNotPrivate(const std::filesystem::path& path, bool followOwnLink);
+    std::uint64_t CompactionBytes() const;
     bool KeepAside(const std::filesystem::path& path, std::string_view problem, std::string_view source);
     bool AppendLocked(std::string_view data);
     bool EnsureFolderLocked();
@@ -150,21 +169,28 @@ private:
         Sync,           // within syncDelay of the first save since the last sync
         Compaction,     // the journal outgrew compactBytes: with the sync, at most one per delay
         CompactionNow,  // not held back by the delay: found on opening, journal at its size limit or
-                        // RunawayFactor times past compactBytes
+                        // RunawayFactor times past its compaction size
     };
     enum class Worker { Stopped, Running, Stopping, CannotStart };
     static constexpr std::uint64_t RunawayFactor = 2;
     void AskLocked(Due work);
     Due due = Due::Nothing;
     Worker workerState = Worker::Stopped;
-    bool diskDisabled = false;  // set before the worker exists, or on the caller's thread while it is stopped
+    // Written on the caller's thread only (before the worker exists, or under mutex by a save), so
+    // the caller reads it freely and the worker under mutex. Never cleared.
+    bool diskDisabled = false;
+    bool folderChecked = false;  // caller's thread: the folder was found to be the player's alone
+    bool lockFailureLogged = false;  // caller's thread
     bool rewriteWanted = false;  // a sync failed: only fresh files can be trusted again
     std::uint64_t compactions = 0;  // attempts finished
     std::shared_ptr<WritableFile> journal;
     std::string journalImage;  // the journal's good bytes, from which the worker rebuilds the state
     bool journalNeedsTruncate = false;  // bytes past journalImage may be on disk
+    bool journalWholeOnly = false;  // a version-1 journal: no change record goes into it
+    // The snapshot's state while the journal holds an older one: what a compaction must write.
+    prefsfile::ParsedFile newerThanJournal;
     std::vector<std::filesystem::path> foldersToSync;
-    std::shared_ptr<void> folderLock;
+    std::shared_ptr<void> folderLock;  // caller's thread
 
     std::atomic<unsigned> failedOps{0};  // bit per Op, set while that operation keeps failing
     std::mutex noticeMutex;

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -65,7 +69,7 @@ private:
 // then refuses anything but a regular file.
 IoResult OpenRegular(const std::filesystem::path& path, int flags, int& fd) {
     do {
-        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {errno == ENXIO ? EINVAL : errno != 0 ? errno : EIO};
     struct stat info {};
@@ -88,16 +92,48 @@ IoResult Open(const std::filesystem::path& path, int flags, std::unique_ptr<Writ
     return {};
 }
 
-class FolderLock {
+class FileLock {
 public:
-    explicit FolderLock(int descriptor) : fd(descriptor) {}
-    ~FolderLock() { ::close(fd); }  // closing drops the lock
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    explicit FileLock(int descriptor) : fd(descriptor) {}
+    ~FileLock() { ::close(fd); }  // closing drops the lock
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
 
 private:
     int fd;
 };
+
+std::string Octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A group named after the user with no other member, as systems that give each user a group of
+// their own (and a umask of 002) make them: writing by it is the user's.
+bool PrivateGroup(gid_t group, uid_t user) {
+    std::vector<char> buffer(16384);
+    passwd account {};
+    passwd* foundUser = nullptr;
+    if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser) return false;
+    const std::string name = account.pw_name;
+    ::group entry {};
+    ::group* foundGroup = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &foundGroup) != 0 || !foundGroup) return false;
+    if (name != entry.gr_name) return false;
+    for (char** member = entry.gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// What makes an entry another user's business; empty when it is the user's alone.
+std::string NotPrivateBecause(const struct stat& info, uid_t user) {
+    if (info.st_uid != user) return "it belongs to user " + std::to_string(info.st_uid);
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) return {};  // the store sets those aside itself
+    const bool groupWrites = (info.st_mode & S_IWGRP) && !PrivateGroup(info.st_gid, user);
+    if ((info.st_mode & S_IWOTH) || groupWrites) return "other users may write to it (mode " + Octal(info.st_mode) + ")";
+    return {};
+}
 
 class Posix : public FileSystem {
 public:
@@ -111,12 +147,11 @@ public:
         return Open(path, O_EXCL, file);
     }
 
-    IoResult LockFolder(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
+    IoResult LockFile(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
+        // A file in a folder only the user can enter: nobody else can open it and hold the lock.
         int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return LastError();
+        IoResult opened = OpenRegular(path, O_RDONLY | O_CREAT, fd);
+        if (!opened.Ok()) return opened;
         int status;
         do {
             status = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -126,7 +161,28 @@ public:
             ::close(fd);
             return result;
         }
-        held = std::make_shared<FolderLock>(fd);
+        held = std::make_shared<FileLock>(fd);
+        return {};
+    }
+
+    IoResult CheckPrivate(const std::filesystem::path& path, bool followOwnLink, std::string& unsafe) override {
+        unsafe.clear();
+        const uid_t user = ::geteuid();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? IoResult{} : LastError();
+        if (S_ISLNK(info.st_mode)) {
+            if (info.st_uid != user) {
+                unsafe = "it is a link that belongs to user " + std::to_string(info.st_uid);
+                return {};
+            }
+            if (!followOwnLink) return {};
+            if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? IoResult{} : LastError();
+        }
+        unsafe = NotPrivateBecause(info, user);
+        // The user's own, readable by others (a folder made by an earlier build): made private. A
+        // failure changes nothing about who may write to it.
+        if (unsafe.empty() && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) && (info.st_mode & 077))
+            (void)::chmod(path.c_str(), info.st_mode & 07700);
         return {};
     }
 
@@ -179,9 +235,13 @@ public:
     }
 
     IoResult CreateDirectories(const std::filesystem::path& path) override {
+        // Each missing folder made private, as the XDG base directories ask.
+        std::filesystem::path done;
+        for (const auto& part : path) {
+            done /= part;
+            if (::mkdir(done.c_str(), 0700) != 0 && errno != EEXIST) return LastError();
+        }
         std::error_code error;
-        std::filesystem::create_directories(path, error);
-        if (error) return {error.value()};
         if (!std::filesystem::is_directory(path, error)) return {ENOTDIR};
         return {};
     }

@@ -45,15 +45,26 @@ public:
     // Replaces `to` atomically when it exists.
     virtual IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual IoResult Remove(const std::filesystem::path& path) = 0;
-    // Creates the folder and any missing parents; an existing folder is success.
+    // Creates the folder and any missing parents (each 0700); an existing folder is success.
     virtual IoResult CreateDirectories(const std::filesystem::path& path) = 0;
     // Makes the folder's entries (creations, renames) survive a power loss.
     virtual IoResult SyncDirectory(const std::filesystem::path& path) = 0;
     virtual bool Exists(const std::filesystem::path& path) = 0;
-    // Takes an exclusive lock on the folder, held while `held` lives; EWOULDBLOCK when another
-    // holder has it. Never waits.
-    virtual IoResult LockFolder(const std::filesystem::path&, std::shared_ptr<void>& held) {
+    // Takes an exclusive lock on the file, created (empty, 0600) when missing, held while `held`
+    // lives; EWOULDBLOCK when another holder has it. Never waits.
+    virtual IoResult LockFile(const std::filesystem::path&, std::shared_ptr<void>& held) {
         held = std::make_shared<int>(0);
+        return {};
+    }
+    // Whether nobody but the user running the game can change the entry: it is owned by that user
+    // and no one else may write to it (the group may when it is the user's own private group). A
+    // link is judged by its owner, and with followOwnLink a link the user owns by its target too.
+    // A folder or regular file of the user's that others may read loses that (0700, 0600). Leaves
+    // `unsafe` empty when the entry is the user's alone or missing, else says why not. File systems
+    // without owners (the tests' in memory) find everything private.
+    virtual IoResult CheckPrivate(const std::filesystem::path&, bool followOwnLink, std::string& unsafe) {
+        (void)followOwnLink;
+        unsafe.clear();
         return {};
     }
     virtual IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
@@ -61,5 +72,41 @@ public:
 
 // The real POSIX file system; one shared instance, safe to use from any thread.
 FileSystem& PosixFileSystem();
+
+// Passes every call on to another file system; a wrapper that counts or changes a few calls
+// overrides those alone, and the rest (the lock and the owner checks included) still happen.
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& to = PosixFileSystem()) : inner(to) {}
+
+    IoResult OpenAppend(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) override {
+        return inner.OpenAppend(path, file);
+    }
+    IoResult CreateTruncated(const std::filesystem::path& path, std::unique_ptr<WritableFile>& file) override {
+        return inner.CreateTruncated(path, file);
+    }
+    IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) override {
+        return inner.ReadAll(path, content, maxBytes);
+    }
+    IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return inner.Rename(from, to);
+    }
+    IoResult Remove(const std::filesystem::path& path) override { return inner.Remove(path); }
+    IoResult CreateDirectories(const std::filesystem::path& path) override { return inner.CreateDirectories(path); }
+    IoResult SyncDirectory(const std::filesystem::path& path) override { return inner.SyncDirectory(path); }
+    bool Exists(const std::filesystem::path& path) override { return inner.Exists(path); }
+    IoResult LockFile(const std::filesystem::path& path, std::shared_ptr<void>& held) override {
+        return inner.LockFile(path, held);
+    }
+    IoResult CheckPrivate(const std::filesystem::path& path, bool followOwnLink, std::string& unsafe) override {
+        return inner.CheckPrivate(path, followOwnLink, unsafe);
+    }
+    IoResult List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+        return inner.List(folder, names);
+    }
+
+private:
+    FileSystem& inner;
+};
 
 }  // namespace engine

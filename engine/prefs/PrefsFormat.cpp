@@ -207,9 +207,9 @@ size_t NextRecord(std::string_view bytes, size_t from, std::uint64_t& budget) {
     return std::string_view::npos;
 }
 
-std::string VersionProblem(std::string_view bytes) {
-    return "it has format version " + std::to_string(GetU32(bytes, 4)) + " but this build reads version " +
-           std::to_string(FormatVersion);
+std::string VersionProblem(std::string_view bytes, std::uint32_t newest) {
+    return "it has format version " + std::to_string(GetU32(bytes, 4)) + " but this build reads versions up to " +
+           std::to_string(newest);
 }
 
 void TakeState(ParsedFile& file, Record& record) {
@@ -246,7 +246,7 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 
 std::string Header(std::string_view magic) {
     std::string header(HeaderSize, '\0');
-    PutU32(PutBytes(header.data(), magic), FormatVersion);
+    PutU32(PutBytes(header.data(), magic), magic == JournalMagic ? ChangesVersion : WholeStatesVersion);
     return header;
 }
 
@@ -287,15 +287,17 @@ ParsedFile ParseJournal(std::string_view bytes) {
         // Records carry their own magic and checksum, so they can still be found.
         at = NextRecord(bytes, 0, budget);
         if (at == std::string_view::npos) return file;
-    } else if (GetU32(bytes, 4) != FormatVersion) {
-        file.problem = VersionProblem(bytes);
+    } else if (std::uint32_t version = GetU32(bytes, 4); version == WholeStatesVersion || version == ChangesVersion) {
+        file.version = version;
+    } else {
+        file.problem = VersionProblem(bytes, ChangesVersion);
         return file;
     }
     file.validEnd = at;
-    // Changes count on top of a state they are newer than. One lost before them (damage, or a write
-    // a power cut never finished) costs only what it changed itself: each key still ends at its
-    // newest value that could be read.
-    bool afterGap = false;
+    // Changes count only on top of the generation right before them: applied to any other they
+    // would make a state that never existed. Once one is missing (damage, zeros, a write a power cut
+    // never finished while a later one landed) the state stays at the last unbroken generation until
+    // a newer whole state, and what was passed over is damage.
     while (at < bytes.size()) {
         Record record;
         RecordStatus status = DecodeRecord(bytes, at, budget, record);
@@ -303,15 +305,16 @@ ParsedFile ParseJournal(std::string_view bytes) {
             if (record.kind == Kind::State) {
                 if (!file.haveState || record.generation > file.generation) TakeState(file, record);
                 file.validEnd = record.end;
-            } else if (file.haveState && record.generation > file.generation) {
-                if (record.generation != file.generation + 1 && !afterGap && file.problem.empty())
-                    file.problem = "the record at byte " + std::to_string(at) + " does not follow the one before it";
+            } else if (file.haveState && record.generation == file.generation + 1) {
                 Apply(file, record);
                 file.validEnd = record.end;
-            } else if (!afterGap && file.problem.empty()) {
-                file.problem = "the record at byte " + std::to_string(at) + " changes a state that is not there before it";
+            } else if (file.problem.empty()) {
+                file.problem = "the record at byte " + std::to_string(at) + " (generation " +
+                               std::to_string(record.generation) + ") does not follow " +
+                               (file.haveState ? "generation " + std::to_string(file.generation) + ", the last whole one"
+                                               : std::string("any state")) +
+                               "; changes from there on count only after a newer whole state";
             }
-            afterGap = false;
             at = record.end;
             continue;
         }
@@ -331,7 +334,6 @@ ParsedFile ParseJournal(std::string_view bytes) {
         }
         if (file.problem.empty() && !AllZero(bytes.substr(at, next - at)))
             file.problem = "the record at byte " + std::to_string(at) + " is corrupt";
-        afterGap = true;
         at = next;
     }
     return file;
@@ -343,10 +345,11 @@ ParsedFile ParseSnapshot(std::string_view bytes) {
         file.problem = bytes.empty() ? "it is empty" : "it does not start like a preferences snapshot";
         return file;
     }
-    if (GetU32(bytes, 4) != FormatVersion) {
-        file.problem = VersionProblem(bytes);
+    if (GetU32(bytes, 4) != WholeStatesVersion) {
+        file.problem = VersionProblem(bytes, WholeStatesVersion);
         return file;
     }
+    file.version = WholeStatesVersion;
     std::uint64_t budget = bytes.size();
     Record record;
     RecordStatus status = DecodeRecord(bytes, HeaderSize, budget, record);

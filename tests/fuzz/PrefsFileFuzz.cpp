@@ -121,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::FilePreferenceStoreOptions options;
     options.syncDelay = std::chrono::milliseconds(0);
     options.compactBytes = data[0] & 4 ? 1 : 1u << 20;
+    options.compactFactor = 0;
     engine::Log first;
     first.echoToStderr = false;
     std::vector<std::optional<engine::PrefValue>> seen;

@@ -19,6 +19,7 @@ TEST(PowerCut, EveryCrashPointWithDisksThatDropReorderTearOrZeroUnsyncedWrites) 
     engine::FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 500;
+    options.compactFactor = 0;
     constexpr std::int32_t Saves = 40;
     constexpr int Variants = 8;
 
@@ -64,18 +65,28 @@ TEST(PowerCut, EveryCrashPointWithDisksThatDropReorderTearOrZeroUnsyncedWrites) 
                 count = store.GetInt("Cash");
                 EXPECT_GE(count, durable);
                 EXPECT_EQ(store.GetString("Mirror", "0"), std::to_string(count));
-                // The state found is saved again at once, and the next start finds it clean.
-                store.SetInt("Restarted", 1);
-                store.Save();
             }
             ++loads;
             damagedStarts += ErrorCount(after) > 0;
-            engine::Log second;
-            second.echoToStderr = false;
-            engine::FilePreferenceStore again(folder, &second, rebooted.get(), options);
+            // Starts that save nothing must not go back either: what the first one set aside or
+            // compacted is what the next one finds, and clean.
+            {
+                engine::Log second;
+                second.echoToStderr = false;
+                engine::FilePreferenceStore store(folder, &second, rebooted.get(), options);
+                EXPECT_EQ(store.GetInt("Cash"), count) << "the second start without a save";
+                EXPECT_EQ(store.GetString("Mirror", "0"), std::to_string(count));
+                EXPECT_EQ(ErrorCount(second), 0u) << ErrorLines(second);
+                // The state found is saved again, and the next start finds it clean.
+                store.SetInt("Restarted", 1);
+                store.Save();
+            }
+            engine::Log third;
+            third.echoToStderr = false;
+            engine::FilePreferenceStore again(folder, &third, rebooted.get(), options);
             EXPECT_EQ(again.GetInt("Cash"), count);
             EXPECT_EQ(again.GetInt("Restarted"), 1);
-            EXPECT_EQ(ErrorCount(second), 0u) << ErrorLines(second);
+            EXPECT_EQ(ErrorCount(third), 0u) << ErrorLines(third);
         }
     }
     // A record torn by a reordered write with a whole one after it reads as damage: the journal is

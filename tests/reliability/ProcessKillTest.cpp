@@ -77,6 +77,7 @@ constexpr std::uint64_t GameCompactBytes = 2048;
     // it: compactions are due all the time while the kills come sooner than the delay.
     engine::FilePreferenceStoreOptions options;
     options.compactBytes = GameCompactBytes;
+    options.compactFactor = 0;
     auto* file = new engine::FilePreferenceStore(folder, &storeLog, nullptr, options);  // never destroyed: killed
     auto* store = new ReportingStore(*file, fd, stopAfter);
     auto* game = new HeadlessGame(*store, seed);
@@ -105,6 +106,7 @@ constexpr std::uint64_t GameCompactBytes = 2048;
     engine::FilePreferenceStoreOptions options;
     options.syncDelay = 1ms;
     options.compactBytes = 1024;
+    options.compactFactor = 0;
     auto* file = new engine::FilePreferenceStore(folder, &log, nullptr, options);
     ReportingStore store(*file, fd, stopAfter);
     ReportReady(fd);

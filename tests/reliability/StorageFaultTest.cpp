@@ -198,6 +198,7 @@ TEST_P(StorageFault, OldDataStaysTheFailureIsLoggedOnceAndALaterSaveWritesEveryt
     engine::FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 600;  // compactions, and so their creates, renames and removes, run often
+    options.compactFactor = 0;
 
     // A player's earlier session, ended normally. A missing folder is where creating it can fail.
     std::int32_t saved = 0;

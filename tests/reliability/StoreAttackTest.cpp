@@ -1,9 +1,12 @@
 // The player's folder under attack: links and FIFOs in place of the store's files, crafted and
-// oversized journals, maps past what a record holds, a second game on the same folder. Each run
+// oversized journals, maps past what a record holds, a second game on the same folder, folders
+// and files of other users or open to their writing. Each run
 // that could hang on a bad build runs in a child process with a generous bound, so a hang fails
 // the case instead of the whole run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +67,7 @@ void PlayerSession(const fs::path& folder) {
     log.echoToStderr = false;
     FilePreferenceStoreOptions options;
     options.compactBytes = 1;
+    options.compactFactor = 0;
     FilePreferenceStore store(folder, &log, nullptr, options);
     store.SetInt("HighScore", 2048);
     store.SetInt("Cash", 77);
@@ -79,6 +83,7 @@ void NextSession(const fs::path& folder) {
     FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 120;
+    options.compactFactor = 0;
     FilePreferenceStore store(folder, &log, nullptr, options);
     for (int i = 0; i < 20; ++i) {
         store.SetInt("Cash", store.GetInt("Cash") + 1);
@@ -107,6 +112,14 @@ void ExpectNextStart(const fs::path& folder, std::int32_t cash, const char* why 
     EXPECT_EQ(next.best, 2048);
     EXPECT_EQ(next.cash, cash) << why;
     EXPECT_EQ(next.errors, 0u) << next.lines;
+}
+
+// The store kept one note for the game: this problem, in this folder.
+void ExpectNotice(FilePreferenceStore& store, engine::StoreProblem problem, const fs::path& folder) {
+    auto notice = store.TakeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->problem, problem);
+    EXPECT_EQ(notice->folder, folder.string());
 }
 
 void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno); }
@@ -341,10 +354,7 @@ TEST(StoreLock, ASecondGameOnTheFolderSavesNothingAndSaysSo) {
         second.SetInt("Cash", 5);
         second.Save();
         second.Flush();
-        auto notice = second.TakeNotice();
-        ASSERT_TRUE(notice);
-        EXPECT_EQ(notice->problem, engine::StoreProblem::HeldByOther);
-        EXPECT_EQ(notice->folder, folder.string());
+        ExpectNotice(second, engine::StoreProblem::HeldByOther, folder);
         EXPECT_FALSE(second.TakeNotice()) << "one note a run";
         EXPECT_FALSE(first.TakeNotice());
         first.SetInt("Cash", 101);
@@ -385,10 +395,7 @@ TEST(StoreNotice, TheFirstProblemOfARunIsKeptOnce) {
     log.echoToStderr = false;
     FilePreferenceStore store(folder, &log);
     EXPECT_EQ(store.GetInt("Cash"), 77);
-    auto notice = store.TakeNotice();
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->problem, engine::StoreProblem::SetAside);
-    EXPECT_EQ(notice->folder, folder.string());
+    ExpectNotice(store, engine::StoreProblem::SetAside, folder);
     EXPECT_FALSE(store.TakeNotice());
 
     FilePreferenceStore clean(scratch.path / "clean", &log);
@@ -396,6 +403,172 @@ TEST(StoreNotice, TheFirstProblemOfARunIsKeptOnce) {
     clean.Save();
     clean.Flush();
     EXPECT_FALSE(clean.TakeNotice()) << "nothing went wrong";
+}
+
+// Another user on the machine: the folder's owner and who may write to it decide whether anything
+// in it is the player's. These tests give entries to another user, so they run as root.
+constexpr uid_t OtherUser = 4242;
+
+void Give(const fs::path& path, uid_t user, gid_t group) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path << ": " << std::strerror(errno);
+}
+void Mode(const fs::path& path, mode_t mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
+}
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Moves the player's folder elsewhere and leaves a link in its place.
+fs::path MoveBehindALink(const fs::path& folder, const fs::path& scratch) {
+    const fs::path moved = scratch / "other-disk" / "karvo2048";
+    fs::create_directories(moved.parent_path());
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(moved, folder);
+    return moved;
+}
+
+struct OwnerCase {
+    const char* what;
+    std::function<void(const fs::path& folder, const fs::path& scratch)> arrange;
+};
+
+// The player's folder after earlier sessions (coins and best score in both files), then the case.
+fs::path ArrangedFolder(const ScratchFolder& scratch, const OwnerCase& c) {
+    const fs::path folder = scratch.path / "share" / "karvo2048";
+    PlayerSession(folder);
+    c.arrange(folder, scratch.path);
+    return folder;
+}
+
+class ForeignFolder : public ::testing::TestWithParam<OwnerCase> {};
+
+// A folder or file another user owns or may write to may hold a state planted for the player (a
+// journal with 999999 coins) or take the player's saves: nothing in it is read or written, the
+// session plays on an empty store, and the player is told which entry and why.
+TEST_P(ForeignFolder, IsNeitherReadNorWrittenAndThePlayerIsTold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving entries to another user needs root";
+    ScratchFolder scratch("karvo-owner");
+    const fs::path folder = ArrangedFolder(scratch, GetParam());
+    const auto before = Listing(scratch.path);
+    engine::Log log;
+    log.echoToStderr = false;
+    {
+        FilePreferenceStore store(folder, &log);
+        EXPECT_EQ(store.GetInt("Cash", -1), -1) << "nothing in the folder is read";
+        store.SetInt("Cash", 5);
+        store.Save();
+        store.Flush();
+        ExpectNotice(store, engine::StoreProblem::CannotRead, folder);
+    }
+    EXPECT_EQ(Listing(scratch.path), before) << "nothing is written";
+    EXPECT_EQ(ErrorCount(log), 1u) << ErrorLines(log);
+    EXPECT_NE(ErrorLines(log).find("is not the player's alone"), std::string::npos) << ErrorLines(log);
+}
+
+void PlantJournal(const fs::path& folder) {
+    std::string planted = engine::prefsfile::Header(engine::prefsfile::JournalMagic);
+    engine::prefsfile::EncodeState(planted, 99, {{"Cash", 999999}, {"HighScore", 2048}});
+    WriteFile(folder / Journal, planted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ForeignFolder,
+    ::testing::Values(
+        OwnerCase{"folder others may write to", [](const fs::path& folder, const fs::path&) { Mode(folder, 0777); }},
+        OwnerCase{"folder of another user",
+                  [](const fs::path& folder, const fs::path&) { Give(folder, OtherUser, OtherUser); }},
+        OwnerCase{"folder a shared group may write to",
+                  [](const fs::path& folder, const fs::path&) {
+                      Give(folder, 0, 100);
+                      Mode(folder, 0770);
+                  }},
+        OwnerCase{"journal planted by another user",
+                  [](const fs::path& folder, const fs::path&) {
+                      PlantJournal(folder);
+                      Give(folder / Journal, OtherUser, OtherUser);
+                      Mode(folder / Journal, 0666);
+                  }},
+        OwnerCase{"snapshot of another user",
+                  [](const fs::path& folder, const fs::path&) { Give(folder / Snapshot, OtherUser, OtherUser); }},
+        OwnerCase{"player's journal others may write to",
+                  [](const fs::path& folder, const fs::path&) { Mode(folder / Journal, 0666); }},
+        OwnerCase{"link to a folder of another user",
+                  [](const fs::path& folder, const fs::path& scratch) {
+                      Give(MoveBehindALink(folder, scratch), OtherUser, OtherUser);
+                  }},
+        OwnerCase{"link of another user to the player's folder",
+                  [](const fs::path& folder, const fs::path& scratch) {
+                      MoveBehindALink(folder, scratch);
+                      Give(folder, OtherUser, OtherUser);
+                  }}),
+    CaseName<OwnerCase>);
+
+class PlayersOwnFolder : public ::testing::TestWithParam<OwnerCase> {};
+
+// The player's own folder keeps working however it came to be: made by an earlier build that
+// let others read it (it is made private now), moved to another disk behind a link, writable by
+// the player's own group, or with someone else holding a lock on the folder itself.
+TEST_P(PlayersOwnFolder, IsUsedAndMadePrivate) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the group case needs root";
+    ScratchFolder scratch("karvo-owner");
+    const fs::path folder = ArrangedFolder(scratch, GetParam());
+    // Whoever may read the folder can open it and flock it; that must not stop the player's saves.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folderFd, 0);
+    ASSERT_EQ(::flock(folderFd, LOCK_EX | LOCK_NB), 0);
+    engine::Log log;
+    log.echoToStderr = false;
+    {
+        FilePreferenceStore store(folder, &log);
+        EXPECT_EQ(store.GetInt("Cash"), 77);
+        store.SetInt("Cash", 78);
+        store.Save();
+        store.Flush();
+        EXPECT_FALSE(store.TakeNotice());
+    }
+    ::close(folderFd);
+    EXPECT_EQ(ErrorCount(log), 0u) << ErrorLines(log);
+    ExpectNextStart(folder, 78);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    for (std::string_view name : {FilePreferenceStore::JournalName, FilePreferenceStore::SnapshotName,
+                                  FilePreferenceStore::LockName})
+        EXPECT_EQ(ModeOf(folder / std::string(name)), 0600u) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PlayersOwnFolder,
+    ::testing::Values(
+        OwnerCase{"made 0755 and 0644 by an earlier build",
+                  [](const fs::path& folder, const fs::path&) {
+                      Mode(folder, 0755);
+                      Mode(folder / Journal, 0644);
+                      Mode(folder / Snapshot, 0644);
+                  }},
+        OwnerCase{"a link the player owns to another disk",
+                  [](const fs::path& folder, const fs::path& scratch) { MoveBehindALink(folder, scratch); }},
+        OwnerCase{"writable by the player's own group",
+                  [](const fs::path& folder, const fs::path&) {
+                      Give(folder, 0, 0);  // root's group, named after it, with no other member
+                      Mode(folder, 0770);
+                      Mode(folder / Journal, 0660);
+                  }}),
+    CaseName<OwnerCase>);
+
+// Whatever the umask, what the store creates only the player may open.
+TEST(StoreOwner, TheFolderAndFilesTheStoreMakesArePrivate) {
+    ScratchFolder scratch("karvo-owner");
+    const fs::path folder = scratch.path / "share" / "karvo2048";
+    const mode_t umask = ::umask(0);
+    PlayerSession(folder);
+    ::umask(umask);
+    ExpectNextStart(folder, 77);
+    EXPECT_EQ(ModeOf(folder.parent_path()), 0700u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    for (std::string_view name : {FilePreferenceStore::JournalName, FilePreferenceStore::SnapshotName,
+                                  FilePreferenceStore::LockName})
+        EXPECT_EQ(ModeOf(folder / std::string(name)), 0600u) << name;
 }
 
 }  // namespace
@@ -408,15 +581,19 @@ struct NoteCase {
     const char* what;
     std::function<void(const fs::path& folder)> arrange;
     const char* note;  // what the player, who chose Portuguese, reads before the folder
+    std::int32_t cash;  // what the game plays on
 };
 
 // The player in the window sees one note, in their language, naming the folder.
 TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
     const NoteCase cases[] = {
         {"damaged snapshot", [](const fs::path& folder) { WriteFile(folder / Snapshot, "not a snapshot"); },
-         "Os dados danificados foram separados em: "},
+         "Os dados danificados foram separados em: ", 77},
         {"another game holds the folder", [](const fs::path&) {},
-         "Outro jogo está usando seus dados; nada é salvo. Pasta: "},
+         "Outro jogo está usando seus dados; nada é salvo. Pasta: ", 77},
+        // Nothing is read from it, the language choice included: the note comes in the default one.
+        {"other users may write to the folder", [](const fs::path& folder) { Mode(folder, 0777); },
+         "Saved data can't be read; nothing is saved. Folder: ", 0},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,7 +616,7 @@ TEST(StoreNoticeInTheGame, ThePlayerSeesOneNoteNamingTheFolder) {
         // The folder as the player's own home shows it: the user's name stays out of the note.
         const std::string expected = std::string(c.note) + "~/data";
         EXPECT_NE(answer.ToLine().find(expected), std::string::npos) << answer.ToLine();
-        EXPECT_EQ(played.GetInt("Cash"), 77);
+        EXPECT_EQ(played.GetInt("Cash"), c.cash);
 
         ASSERT_TRUE(game.driver->Execute("load MainScene").ok);
         game.Settle();

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/CrashFileSystem.h"
@@ -109,6 +110,8 @@ public:
     std::atomic<bool> tearWrites {false};  // a failing write lands half its bytes first
     std::atomic<bool> skipSync {false};    // keeps loops over many files fast
     std::atomic<int> writes {0};
+    std::atomic<std::uint64_t> bytesWritten {0};
+    std::atomic<int> syncs {0};
     std::function<void(const fs::path&)> onSync;  // runs before each file sync, on the syncing thread
 
     IoResult OpenAppend(const fs::path& path, std::unique_ptr<WritableFile>& file) override {
@@ -153,6 +156,7 @@ private:
             : fs(owner), path(std::move(at)), real(std::move(file)) {}
         IoResult Append(std::string_view data) override {
             ++fs.writes;
+            fs.bytesWritten += data.size();
             if (int e = fs.failWrite) {
                 if (fs.tearWrites) (void)real->Append(data.substr(0, data.size() / 2));
                 return {e};
@@ -162,6 +166,7 @@ private:
         IoResult Truncate(std::uint64_t size) override { return real->Truncate(size); }
         IoResult Sync() override {
             if (fs.onSync) fs.onSync(path);
+            ++fs.syncs;
             if (int e = fs.failSync) return {e};
             return fs.skipSync ? IoResult {} : real->Sync();
         }
@@ -357,6 +362,7 @@ TEST_F(FilePrefsTest, KillAtAnyMomentKeepsEveryAcknowledgedSave) {
             FilePreferenceStoreOptions options;
             options.syncDelay = 1ms;
             options.compactBytes = 2048;
+            options.compactFactor = 0;
             auto* store = new FilePreferenceStore(folder, &childLog, nullptr, options);
             for (std::int32_t i = 1; i < 10'000'000; ++i) {
                 store->SetInt("count", i);
@@ -484,6 +490,7 @@ protected:
     void MakeCompacted(std::string_view name) {
         FilePreferenceStoreOptions options;
         options.compactBytes = 1;  // every save compacts
+        options.compactFactor = 0;
         auto store = Open(name, &quick, options);
         for (const auto& [key, value] : state) {
             store->Set(key, value);
@@ -576,9 +583,9 @@ TEST_F(DamageTest, CorruptRecordInsideTheJournal) {
         bool damage;
     };
     const Case cases[] = {
-        // The changes after it have nothing to change.
+        // The changes after a lost record do not follow the state before it: they count for nothing.
         {"first record, the whole state", 8 + recordSize / 2, 0, true},
-        {"middle record", 8 + recordSize + recordSize / 2, 3, true},
+        {"middle record", 8 + recordSize + recordSize / 2, 1, true},
         {"header", 1, 3, true},
         {"last record, same as a torn tail", 8 + 2 * recordSize + recordSize / 2, 2, false},
     };
@@ -616,7 +623,8 @@ TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
     }
     std::string journal = ReadFile(Journal("source"));
     const size_t recordSize = (journal.size() - 8) / 3;
-    WriteFile(Journal(), Flip(journal, 8 + recordSize + 12));  // the second record's generation
+    journal.insert(8 + 2 * recordSize, "stray bytes");  // damage that breaks no generation's chain
+    WriteFile(Journal(), journal);
     quick.failCreate = EIO;                        // the worker cannot rebuild anything
     auto store = Open("store", &quick);
     store->Flush();
@@ -630,7 +638,7 @@ TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
 }
 
 TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
-    std::string newerJournal = std::string("KVPJ\x02\0\0\0", 8) + "records of a later format";
+    std::string newerJournal = std::string("KVPJ\x03\0\0\0", 8) + "records of a later format";
     std::string newerSnapshot = std::string("KVPS\x09\0\0\0", 8) + "x";
     struct Case {
         const char* what;
@@ -640,7 +648,7 @@ TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
     };
     const Case cases[] = {
         {"text as journal", false, "best=100\n", "does not start like a preferences journal"},
-        {"newer journal", false, newerJournal, "format version 2"},
+        {"newer journal", false, newerJournal, "format version 3"},
         {"newer snapshot", true, newerSnapshot, "format version 9"},
         {"empty snapshot", true, "", "is empty"},
     };
@@ -711,6 +719,7 @@ TEST_P(FailingStorageTest, LogsOnceKeepsTheMapAndTheNextGoodSaveWritesEverything
     FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 200;  // compaction, and so its renames, run within a few saves
+    options.compactFactor = 0;
     auto store = Open("store", &faulty, options);
     Set(GetParam().error);
     store->SetString("early", "before");
@@ -824,6 +833,7 @@ TEST_F(FilePrefsTest, CompactionKeepsTheContentInBothFiles) {
     FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 600;
+    options.compactFactor = 0;
     std::mt19937 random(7);
     Model model;
     std::vector<std::string> keys;
@@ -903,6 +913,7 @@ TEST_F(FilePrefsTest, SaveDuringCompactionIsInTheJournalThatReplacesTheOldOne) {
     FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 1;
+    options.compactFactor = 0;
     {
         auto store = Open("store", &hooked, options);
         store->SetInt("x", 1);
@@ -919,6 +930,114 @@ TEST_F(FilePrefsTest, SaveDuringCompactionIsInTheJournalThatReplacesTheOldOne) {
     EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
 }
 
+// A power cut between the snapshot's rename and the journal's leaves a snapshot one generation
+// ahead of a journal that is still past its compaction size. The start takes the snapshot; the
+// compaction it asks for at once must write that state too, not the journal's older one, or the
+// next start shows older coins and best score.
+TEST_F(FilePrefsTest, TheCompactionOnOpeningKeepsASnapshotNewerThanTheJournal) {
+    using namespace prefsfile;
+    const PrefValue zero = 0, cash = 1, best = 10;
+    std::string journal = Header(JournalMagic);
+    EncodeState(journal, 1, {{"Cash", 0}, {"HighScore", 0}});
+    std::uint64_t gen = 2;
+    for (; journal.size() < 80 * 1024; ++gen) {
+        const PrefValue value = static_cast<std::int32_t>(gen);
+        const Change changes[] = {{"Cash", &value}, {"HighScore", &zero}};
+        EncodeChanges(journal, gen, changes);
+    }
+    const Change last[] = {{"Cash", &cash}, {"HighScore", &best}};
+    EncodeChanges(journal, gen, last);
+    std::string snapshot = Header(SnapshotMagic);
+    EncodeState(snapshot, gen + 1, {{"Cash", 2}, {"HighScore", 20}});
+    WriteFile(Journal(), journal);
+    WriteFile(Snapshot(), snapshot);
+
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + ", each quitting without a change");
+        Log local;
+        local.echoToStderr = false;
+        auto store = Open("store", nullptr, {}, &local);
+        EXPECT_EQ(store->GetInt("Cash"), 2);
+        EXPECT_EQ(store->GetInt("HighScore"), 20);
+        EXPECT_EQ(ErrorCount(local), 0u) << LogText(local);
+    }
+}
+
+// A 240 KB state and moves that change about 55 bytes: compacting at a fixed journal size would
+// rewrite the whole state after every move. Sized by the state, a move writes what it changed, and
+// the compaction comes once the journal holds a few states' worth.
+TEST_F(FilePrefsTest, ALargeStateIsCompactedInProportionToItsSize) {
+    FaultyFileSystem counting;
+    auto store = Open("store", &counting);
+    auto fill = [&](char with) {
+        for (int i = 0; i < 240; ++i) store->SetString("Level" + std::to_string(i), std::string(1000, with));
+    };
+    fill('a');
+    store->Save();
+    store->Flush();
+    const std::uint64_t state = fs::file_size(Journal());
+    counting.bytesWritten = 0;
+    counting.syncs = 0;
+    for (std::int32_t move = 1; move <= 20; ++move) {
+        store->SetInt("Cash", move);
+        store->SetInt("HighScore", 10 * move);
+        store->SetString("Board", std::string(20, static_cast<char>('a' + move)));
+        store->Save();
+    }
+    store->Flush();
+    EXPECT_LT(counting.bytesWritten, 20u * 100) << "20 moves on a state of " << state << " bytes";
+    EXPECT_LE(counting.syncs, 3) << "one sync a delay";
+    EXPECT_FALSE(fs::exists(Snapshot())) << "no compaction yet";
+
+    // Four more states' worth: the journal passes four times the state and is compacted.
+    for (char with : {'b', 'c', 'd', 'e'}) {
+        fill(with);
+        store->Save();
+    }
+    store->Flush();
+    EXPECT_TRUE(fs::exists(Snapshot()));
+    EXPECT_LT(fs::file_size(Journal()), 2 * state);
+    store.reset();
+    auto reopened = Open("store", &counting);
+    EXPECT_EQ(reopened->GetString("Level239"), std::string(1000, 'e'));
+    EXPECT_EQ(reopened->GetInt("Cash"), 20);
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// Saves far quicker than the sync delay (a bot, a script) wait with the sync for their compaction,
+// but a journal at twice its compaction size is compacted at once: neither it nor its copy in
+// memory may grow until the delay is over.
+TEST_F(FilePrefsTest, AJournalAtTwiceItsCompactionSizeIsCompactedWithoutWaitingForTheDelay) {
+    FaultyFileSystem quick;
+    quick.skipSync = true;
+    FilePreferenceStoreOptions options;
+    options.syncDelay = 1h;
+    options.compactBytes = 4096;
+    auto store = Open("store", &quick, options);
+    std::int32_t cash = 0;
+    auto journalSize = [&] { return fs::exists(Journal()) ? fs::file_size(Journal()) : 0; };
+    // Each save adds a record of one size, so the save that takes the journal past twice its size
+    // is known beforehand; sizes read before it are exact, as nothing can compact yet.
+    for (std::uintmax_t size = 0, step = 0;;) {
+        EXPECT_FALSE(fs::exists(Snapshot())) << "under twice its size the compaction waits for the delay";
+        store->SetInt("Cash", ++cash);
+        store->Save();
+        const std::uintmax_t now = journalSize();
+        step = now - size;
+        size = now;
+        if (size + step > 2 * options.compactBytes) break;
+    }
+    store->SetInt("Cash", ++cash);
+    store->Save();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (journalSize() > options.compactBytes && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_LE(journalSize(), options.compactBytes) << "compacted without waiting for the hour's delay";
+    EXPECT_TRUE(fs::exists(Snapshot()));
+    store->Flush();
+    EXPECT_EQ(Open("store", &quick)->GetInt("Cash"), cash);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Power cuts: a file system that forgets what was not synced, or keeps a prefix of it
 
@@ -929,6 +1048,7 @@ TEST_F(FilePrefsTest, PowerCutAtAnyOperationLeavesAGoodStateNoOlderThanTheLastFl
     FilePreferenceStoreOptions options;
     options.syncDelay = 0ms;
     options.compactBytes = 400;
+    options.compactFactor = 0;
     constexpr std::int32_t Saves = 30;
 
     // Returns the last save that a returned Flush() made durable before the cut.

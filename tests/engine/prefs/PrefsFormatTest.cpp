@@ -48,24 +48,43 @@ TEST(PrefsFormat, ChangesApplyOnTopOfTheState) {
     EXPECT_EQ(file.values, expected);
 }
 
-TEST(PrefsFormat, ChangesWithoutTheirStateOrOutOfOrderAreDamage) {
-    const engine::PrefValue one = 1;
+// A change record counts only on top of the generation right before it. Unsynced appends may land
+// out of order: a merge (generation 2) lost while the purchase after it (3) is whole must not give
+// the purchase's coins with the best score before the merge, a state that never existed.
+TEST(PrefsFormat, AChangeCountsOnlyOnTopOfTheGenerationRightBeforeIt) {
+    const engine::PrefValue one = 1, merged = 101, best = 112, paid = 50;
+    const std::string start = State(1, {{"Cash", 100}, {"HighScore", 100}});
+    const std::string merge = Changes(2, {{"Cash", &merged}, {"HighScore", &best}});
+    const std::string purchase = Changes(3, {{"Cash", &paid}});
+    const std::string zeros(merge.size(), '\0');
     struct Case {
         const char* what;
         std::string bytes;
-        std::int32_t cash;
+        std::int32_t cash, highScore;
+        bool damage;
     };
     const Case cases[] = {
-        {"changes with no state before them", Journal({Changes(2, {{"Cash", &one}})}), -1},
-        {"a generation skipped", Journal({State(1, {{"Cash", 7}}), Changes(3, {{"Cash", &one}})}), 1},
-        {"changes older than the state", Journal({State(5, {{"Cash", 7}}), Changes(3, {{"Cash", &one}})}), 7},
+        {"every record whole", Journal({start, merge, purchase}), 50, 112, false},
+        {"zeros between records that follow each other", Journal({start, zeros, merge}), 101, 112, false},
+        {"the merge lost as zeros, the purchase whole", Journal({start, zeros, purchase}), 100, 100, true},
+        {"the merge torn, the purchase whole", Journal({start, merge.substr(0, merge.size() / 2), purchase}), 100, 100,
+         true},
+        {"the merge missing", Journal({start, purchase}), 100, 100, true},
+        {"a newer whole state after the gap", Journal({start, zeros, purchase, State(4, {{"Cash", 7}})}), 7, -1, true},
+        {"changes with no state before them", Journal({zeros, Changes(2, {{"Cash", &one}})}), -1, -1, true},
+        {"changes older than the state", Journal({State(5, {{"Cash", 7}}), Changes(3, {{"Cash", &one}})}), 7, -1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ParsedFile file = ParseJournal(c.bytes);
-        EXPECT_FALSE(file.problem.empty());
-        auto it = file.values.find("Cash");
-        EXPECT_EQ(it == file.values.end() ? -1 : std::get<std::int32_t>(it->second), c.cash);
+        EXPECT_EQ(!file.problem.empty(), c.damage) << file.problem;
+        auto read = [&](const char* key) {
+            auto it = file.values.find(key);
+            return it == file.values.end() ? -1 : std::get<std::int32_t>(it->second);
+        };
+        EXPECT_EQ(read("Cash"), c.cash);
+        EXPECT_EQ(read("HighScore"), c.highScore);
     }
 }
 
@@ -90,6 +109,49 @@ TEST(PrefsFormat, FakeRecordHeadersCostTheirSizeNotTheirClaims) {
     ParsedFile file = ParseJournal(bytes);
     EXPECT_FALSE(file.problem.empty());
     EXPECT_EQ(std::get<std::int32_t>(file.values.at("Cash")), 77);
+}
+
+// A build that knows only whole states takes change records for a torn end and cuts them off at
+// its first save. Journals say a version of their own, which such a build refuses as a whole
+// (keeping the file aside); the snapshot, whole states only, stays readable to it. A version-1
+// journal, as the build before wrote it with change records in it, still loads, and no change
+// record is added to it: it is compacted into files of the present versions at once.
+TEST(PrefsFormat, JournalsThatMayHoldChangesHaveAVersionOfTheirOwn) {
+    const fs::path folder = fs::temp_directory_path() / ("karvo-format-2-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const engine::PrefValue five = 5;
+    {
+        std::ofstream out(folder / "prefs.journal", std::ios::binary);
+        out << std::string("KVPJ\x01\0\0\0", 8) << State(1, {{"Cash", 3}, {"HighScore", 64}})
+            << Changes(2, {{"Cash", &five}});
+    }
+    auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    for (std::int32_t cash : {5, 6, 7}) {
+        engine::Log log;
+        log.echoToStderr = false;
+        {
+            engine::FilePreferenceStore store(folder, &log);
+            EXPECT_EQ(store.GetInt("Cash"), cash);
+            EXPECT_EQ(store.GetInt("HighScore"), 64);
+            store.SetInt("Cash", cash + 1);
+            store.Save();
+        }
+        for (const auto& line : log.AllLines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+        const std::string journal = read("prefs.journal");
+        const std::string version = journal.substr(4, 4);
+        EXPECT_EQ(version, std::string("\x02\0\0\0", 4)) << "a journal of the build before is rewritten at once";
+        if (version == std::string("\x01\0\0\0", 4)) {
+            EXPECT_EQ(journal.find("KVPD", 8), std::string::npos) << "a version-1 journal got change records";
+        }
+        EXPECT_EQ(read("prefs.snapshot").substr(0, 8), std::string("KVPS\x01\0\0\0", 8));
+    }
+    fs::remove_all(folder);
 }
 
 // A journal as the store of earlier builds wrote it: a whole state in every record.
