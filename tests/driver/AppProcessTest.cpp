@@ -153,5 +153,38 @@ TEST(App, ASceneFileWhoseBoardHoldsACellTwiceIsRefused) {
     EXPECT_TRUE(o.out.empty()) << o.out;
 }
 
+
+// A number past the range of a double is refused like any other fault of the data, in each of the
+// three ways a scene file reaches the program: named with its file and place, never an abort.
+TEST(App, ANumberPastTheRangeOfADoubleIsRefusedWithItsPlaceWhereverTheSceneComesFrom) {
+    TempFolder folder;
+    const fs::path assets = folder.path / "assets";
+    fs::create_directories(assets / "scenes");
+    for (const char* part : {"fonts", "sounds", "Resources"}) fs::create_directory_symlink(fs::path(KARVO_ASSETS_DIR) / part, assets / part);
+    fs::create_symlink(fs::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json", assets / "scenes" / "MainScene.json");
+    std::string menu = ReadAll(fs::path(KARVO_ASSETS_DIR) / "scenes" / "MainMenu.json");
+    const size_t at = menu.find("\"pos\": [");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + 8;
+    menu.replace(from, menu.find(']', from) - from, "1e400, 0");
+    std::ofstream(assets / "scenes" / "MainMenu.json") << menu;
+    std::ofstream(folder.path / "Far.json") << menu;
+    const std::string prefs = " --prefs-dir '" + (folder.path / "prefs").string() + "'";
+    const struct {
+        std::string args, file;
+    } runs[] = {
+        {"--check-assets --assets '" + assets.string() + "'", "MainMenu.json"},
+        {"--drive --assets '" + assets.string() + "'" + prefs, "MainMenu.json"},
+        {"--drive --scene '" + (folder.path / "Far.json").string() + "'" + prefs, "Far.json"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args);
+        const Outcome o = RunApp(run.args, "quit\n");
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(run.file + ": not valid JSON: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("number overflow parsing '1e400' at line "), std::string::npos) << o.err;
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
