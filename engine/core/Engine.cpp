@@ -415,8 +415,9 @@ void Engine::CollectComponents(std::vector<Component*>& out, bool onlyActive) co
 
 // ---- frame ----
 
-void Engine::RunFrame() {
+void Engine::RunFrame(double longestStep) {
     inFrame = true;
+    stepLimit = longestStep;
     ++frame;
     ProcessInput();
     routines.SetClock(time, frame);
@@ -452,6 +453,7 @@ void Engine::ProcessInput() {
     frameRequested = false;
     deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
+    if (deltaTime > stepLimit) deltaTime = stepLimit >= 0 ? stepLimit : 0;
     time += deltaTime;
     // Handlers run by touches below may start routines: they wait from this frame's clock.
     routines.SetClock(time, frame);
