@@ -186,5 +186,58 @@ TEST(App, ANumberPastTheRangeOfADoubleIsRefusedWithItsPlaceWhereverTheSceneComes
     }
 }
 
+// Where a program finds its assets is decided by what lies around it, never by a path compiled in:
+// a copy without the installed assets beside it and without the build's note of the source tree
+// refuses to start rather than read whatever sits at the build machine's paths.
+TEST(App, TheAssetsAreFoundFromTheProgramsOwnPlaceOnly) {
+    TempFolder folder;
+    const fs::path bin = folder.path / "games" / "karvo2048";
+    fs::create_directories(bin.parent_path());
+    fs::copy_file(KARVO_APP_BINARY, bin);
+    fs::permissions(bin, fs::perms::owner_all);
+    const std::string quoted = "'" + bin.string() + "'";
+    // The copy, where RunApp runs the built program; no run here reaches the player's data.
+    auto runCopy = [&](const std::string& args) {
+        TempFolder io;
+        const std::string command = quoted + " " + args + " > '" + (io.path / "out").string() + "' 2> '" +
+                                    (io.path / "err").string() + "' < /dev/null";
+        Outcome o;
+        const int raw = std::system(command.c_str());
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = ReadAll(io.path / "out");
+        o.err = ReadAll(io.path / "err");
+        return o;
+    };
+
+    Outcome o = runCopy("--check-assets");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_NE(o.err.find("no assets where this game was installed (" + (folder.path / "share" / "karvo2048").string() + ")"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out.find("assets ok"), std::string::npos) << o.out;
+    o = runCopy("--drive --prefs-dir '" + (folder.path / "prefs").string() + "'");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_FALSE(fs::exists(folder.path / "prefs")) << "refused before the data folder is opened";
+
+    // Installed beside it, as an install lays them out.
+    fs::create_directories(folder.path / "share" / "karvo2048");
+    fs::create_directory_symlink(fs::path(KARVO_ASSETS_DIR) / "scenes", folder.path / "share" / "karvo2048" / "scenes");
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.out, "assets ok: " + (folder.path / "share" / "karvo2048").string() + "\n") << o.err;
+
+    // A build folder's note of the source tree comes first; one naming nothing usable is refused.
+    std::ofstream(bin.parent_path() / "karvo2048.assets") << KARVO_ASSETS_DIR << "\n";
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.out, std::string("assets ok: ") + KARVO_ASSETS_DIR + "\n") << o.err;
+    std::ofstream(bin.parent_path() / "karvo2048.assets") << (folder.path / "nowhere").string() << "\n";
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_NE(o.err.find("karvo2048.assets names the assets folder '" + (folder.path / "nowhere").string() + "'"),
+              std::string::npos)
+        << o.err;
+    o = runCopy("--check-assets --assets '" + std::string(KARVO_ASSETS_DIR) + "'");
+    EXPECT_EQ(o.status, 0) << "--assets wins over both: " << o.err;
+}
+
 }  // namespace
 }  // namespace enginetest
