@@ -45,14 +45,15 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-// Runs the program with `args` (already quoted where needed) and `input` on its standard input,
-// with a home folder of its own: a run without --prefs-dir never reaches the player's data.
-Outcome RunApp(const std::string& args, const std::string& input = "") {
+// Runs the program (the built one unless `program` names a copy) with `args` (already quoted where
+// needed) and `input` on its standard input, with a home folder of its own: a run without
+// --prefs-dir never reaches the player's data.
+Outcome RunApp(const std::string& args, const std::string& input = "", const fs::path& program = KARVO_APP_BINARY) {
     TempFolder io;
     std::ofstream(io.path / "in") << input;
     const std::string home = (io.path / "home").string();
     const std::string command = "env HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CACHE_HOME='" + home +
-                                "/cache' '" + KARVO_APP_BINARY + "' " + args + " < '" + (io.path / "in").string() +
+                                "/cache' '" + program.string() + "' " + args + " < '" + (io.path / "in").string() +
                                 "' > '" + (io.path / "out").string() + "' 2> '" + (io.path / "err").string() + "'";
     Outcome o;
     const int raw = std::system(command.c_str());
@@ -195,19 +196,7 @@ TEST(App, TheAssetsAreFoundFromTheProgramsOwnPlaceOnly) {
     fs::create_directories(bin.parent_path());
     fs::copy_file(KARVO_APP_BINARY, bin);
     fs::permissions(bin, fs::perms::owner_all);
-    const std::string quoted = "'" + bin.string() + "'";
-    // The copy, where RunApp runs the built program; no run here reaches the player's data.
-    auto runCopy = [&](const std::string& args) {
-        TempFolder io;
-        const std::string command = quoted + " " + args + " > '" + (io.path / "out").string() + "' 2> '" +
-                                    (io.path / "err").string() + "' < /dev/null";
-        Outcome o;
-        const int raw = std::system(command.c_str());
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = ReadAll(io.path / "out");
-        o.err = ReadAll(io.path / "err");
-        return o;
-    };
+    auto runCopy = [&](const std::string& args) { return RunApp(args, "", bin); };
 
     Outcome o = runCopy("--check-assets");
     EXPECT_EQ(o.status, 2) << o.out << o.err;
