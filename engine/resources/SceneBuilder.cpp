@@ -34,9 +34,9 @@ bool ReadSceneText(const std::filesystem::path& file, std::string& text, std::st
 namespace {
 
 // Builds the document from the parser's events. The library's own builder with a callback
-// rescans the parent at the end of every value, which makes a long array quadratic; this one
-// does the same work in one pass, and also finds the key written twice (the parser keeps the
-// last of two without a word) and stops at a depth no scene comes near.
+// rescans the parent at the end of every object and array, which makes a long array of them
+// quadratic; this one builds in one pass, finds a key written twice (the parser keeps the last of
+// two without a word) and stops at a depth no scene comes near.
 class DocumentBuilder {
 public:
     using json = nlohmann::json;
