@@ -335,12 +335,14 @@ void Engine::DestroyNow(GameObject& object) {
         object.parent->DetachChild(&object);
         return;
     }
-    for (auto* list : {&sceneRoots, &persistentRoots})
-        for (auto it = list->begin(); it != list->end(); ++it)
-            if (it->get() == &object) {
-                list->erase(it);
-                return;
-            }
+    // Sought from the back: an unload takes the roots last first, and a scene may hold many.
+    for (auto* list : {&sceneRoots, &persistentRoots}) {
+        auto it = std::find_if(list->rbegin(), list->rend(), [&](const auto& root) { return root.get() == &object; });
+        if (it != list->rend()) {
+            list->erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 // ---- finding ----
