@@ -7,8 +7,6 @@ set(KARVO_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=${KARVO_
 # Identifiers the game-services console issued for the game's one leaderboard and one achievement.
 set(KARVO_LEADERBOARD_ID "CgkIkarvo2048EAIQA" CACHE STRING "Game-services identifier of the high-score leaderboard")
 set(KARVO_ACHIEVEMENT_ID "CgkIkarvo2048EAIQB" CACHE STRING "Game-services identifier of the high-score achievement")
-get_filename_component(KARVO_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(KARVO_ASSETS_DIR "${KARVO_SOURCE_ROOT}/assets" CACHE PATH "Folder the game reads its assets from by default")
 
 # Where an install puts each part, relative to the prefix; the installed game finds its module and
 # assets from its own place, so the prefix can still change at install time.

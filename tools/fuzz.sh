@@ -26,6 +26,7 @@ for f in assets/scenes/*.json assets/Resources/*.json tests/data/engine/scenes/*
     cp "$f" "$seeds/fuzz_scene/$(basename "$(dirname "$f")")-$(basename "$f")"
 done
 cp tests/fuzz/seeds/driver/* "$seeds/fuzz_driver/"
+cp tests/fuzz/seeds/scene/* "$seeds/fuzz_scene/"
 python3 tools/make_prefs_seeds.py "$seeds/fuzz_prefs"
 cp tests/data/prefs-format-1/prefs.journal "$seeds/fuzz_prefs_format/format-1-journal"
 # The scene fuzzer's words: every key the shipped scenes use.

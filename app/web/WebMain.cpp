@@ -119,7 +119,7 @@ int main() {
     engine::RegisterBuiltinTypes(app->registry);
     game::RegisterGameTypes(app->registry);
     engine::EngineConfig config;
-    config.assetsDir = build::AssetsDir;
+    config.assetsDir = KARVO_PAGE_ASSETS_DIR;
     config.buildList = game::SceneList();
     config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
     // The first frame runs in here, at the canvas's real size.

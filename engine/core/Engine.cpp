@@ -334,12 +334,14 @@ void Engine::DestroyNow(GameObject& object) {
         object.parent->DetachChild(&object);
         return;
     }
-    for (auto* list : {&sceneRoots, &persistentRoots})
-        for (auto it = list->begin(); it != list->end(); ++it)
-            if (it->get() == &object) {
-                list->erase(it);
-                return;
-            }
+    // Sought from the back: an unload takes the roots last first, and a scene may hold many.
+    for (auto* list : {&sceneRoots, &persistentRoots}) {
+        auto it = std::find_if(list->rbegin(), list->rend(), [&](const auto& root) { return root.get() == &object; });
+        if (it != list->rend()) {
+            list->erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 // ---- finding ----
@@ -414,8 +416,9 @@ void Engine::CollectComponents(std::vector<Component*>& out, bool onlyActive) co
 
 // ---- frame ----
 
-void Engine::RunFrame() {
+void Engine::RunFrame(double longestStep) {
     inFrame = true;
+    stepLimit = longestStep;
     ++frame;
     ProcessInput();
     routines.SetClock(time, frame);
@@ -472,6 +475,7 @@ void Engine::ProcessInput() {
     frameRequested = false;
     deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
+    if (deltaTime > stepLimit) deltaTime = stepLimit >= 0 ? stepLimit : 0;
     time += deltaTime;
     // Handlers run by touches below may start routines: they wait from this frame's clock.
     routines.SetClock(time, frame);

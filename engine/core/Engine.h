@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,8 +188,9 @@ public:
     // Called whenever the live tree changes: what was found in it may no longer be the answer.
     void TreeChanged() { ++treeVersion; }
 
-    // Frames.
-    void RunFrame();
+    // Frames. The clock advances by what the backend measured, but by no more than `longestStep`:
+    // a driven touch that must last an exact time ends on a shorter last frame.
+    void RunFrame(double longestStep = std::numeric_limits<double>::infinity());
     // Queued for the next frame's input, on top of the backend's.
     void QueueKey(Key key) { queuedKeys.push_back(key); }
     void QueueTouch(Touch touch) { queuedTouches.push_back(touch); }
@@ -303,6 +305,7 @@ private:
 
     double time = 0;
     double deltaTime = 0;
+    double stepLimit = std::numeric_limits<double>::infinity();
     std::uint64_t frame = 0;
     bool quitRequested = false;
     bool frameRequested = false;

@@ -258,16 +258,18 @@ void Driver::AddEngineCommands() {
         auto at = [&](double u) {
             return Vec2{static_cast<float>(v[0] + (v[2] - v[0]) * u), static_cast<float>(v[1] + (v[3] - v[1]) * u)};
         };
-        const double start = d.engine.Time();
+        // The frame that takes the end comes exactly SECONDS after the one that took the start:
+        // whole frames while more than one is left, then a step cut to what remains.
         d.engine.QueueTouch({0, TouchPhase::Began, at(0)});
         d.Frame();
-        for (long long i = 0; i < MaxFrames && d.engine.Time() - start < v[4] - 1e-9; ++i) {
-            const double u = v[4] > 0 ? std::min(1.0, (d.engine.Time() - start) / v[4]) : 1.0;
-            d.engine.QueueTouch({0, TouchPhase::Moved, at(u)});
-            d.Frame();
+        const double began = d.engine.Time(), end = began + v[4];
+        for (long long i = 0; i < MaxFrames && end - d.engine.Time() > d.engine.DeltaTime() + 1e-9; ++i) {
+            const double next = d.engine.Time() + d.engine.DeltaTime();
+            d.engine.QueueTouch({0, TouchPhase::Moved, at(std::min(1.0, (next - began) / v[4]))});
+            d.Frame(end - d.engine.Time());
         }
         d.engine.QueueTouch({0, TouchPhase::Ended, at(1)});
-        d.Frame();
+        d.Frame(std::max(0.0, end - d.engine.Time()));
         return d.FrameAnswer();
     });
     AddCommand("click", "click PATH", [](Driver& d, const Args& a) {

@@ -4,6 +4,7 @@
 // answers' keys: add commands, never change or drop one. The game adds its own with AddCommand.
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,8 +46,8 @@ public:
     bool Quit() const { return quit; }
 
     Engine& GetEngine() { return engine; }
-    // Runs one frame as the game would.
-    void Frame() { engine.RunFrame(); }
+    // Runs one frame as the game would; its clock advances by no more than `longestStep`.
+    void Frame(double longestStep = std::numeric_limits<double>::infinity()) { engine.RunFrame(longestStep); }
     Answer FrameAnswer() const;
 
     static bool ParseInt(std::string_view text, long long low, long long high, long long& out);

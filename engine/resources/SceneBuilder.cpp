@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
 
 #include "engine/core/SafeFile.h"
 
@@ -30,63 +31,128 @@ bool ReadSceneText(const std::filesystem::path& file, std::string& text, std::st
     return read.Ok();
 }
 
-bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& error) {
-    // The parser keeps the last of two equal keys without a word; a key written twice is a mistake
-    // in the file, so the keys of each open object are tracked, with the path that leads to it.
-    using Event = nlohmann::json::parse_event_t;
-    struct Open {
-        bool isArray = false;
-        // Objects hold a handful of keys: a list searched in turn beats a tree of them, up to a
-        // point (a file can hold an object of any size).
-        std::vector<std::string> few;
-        std::set<std::string> many;
-        bool Add(const std::string& key) {
-            if (!many.empty()) return many.insert(key).second;
-            if (std::find(few.begin(), few.end(), key) != few.end()) return false;
-            few.push_back(key);
-            if (few.size() > 32) {
-                many.insert(few.begin(), few.end());
-                few.clear();
-            }
-            return true;
+namespace {
+
+// Builds the document from the parser's events. The library's own builder with a callback
+// rescans the parent at the end of every object and array, which makes a long array of them
+// quadratic; this one builds in one pass, finds a key written twice (the parser keeps the last of
+// two without a word) and stops at a depth no scene comes near.
+class DocumentBuilder {
+public:
+    using json = nlohmann::json;
+    static constexpr size_t MaxDepth = 512;
+
+    DocumentBuilder(const std::string& text, json& root) : text(text), root(root) {}
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(json::number_integer_t v) { return Value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return Value(v); }
+    bool string(json::string_t& v) { return Value(std::move(v)); }
+    bool binary(json::binary_t& v) { return Value(json(std::move(v))); }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(json::string_t& k) {
+        Frame& top = open.back();
+        if (top.container->contains(k) && error.empty()) {
+            error = "the key \"" + k + "\" appears twice in the object at " + Pointer(open.size() - 1);
+            return false;
         }
-        std::string lastKey;
-        size_t items = 0;
-    };
-    std::vector<Open> open;
-    std::string repeated;
-    auto pointer = [&] {
-        std::string path;
-        for (size_t i = 0; i + 1 < open.size(); ++i)
-            path += "/" + (open[i].isArray ? std::to_string(open[i].items) : open[i].lastKey);
-        return path.empty() ? std::string("the top") : path;
-    };
-    auto track = [&](int, Event event, nlohmann::json& parsed) {
-        if (event == Event::object_start || event == Event::array_start) {
-            open.push_back({event == Event::array_start, {}, {}, {}, 0});
-        } else if (event == Event::object_end || event == Event::array_end) {
-            if (!open.empty()) open.pop_back();
-            if (!open.empty()) ++open.back().items;
-        } else if (event == Event::key && !open.empty()) {
-            Open& object = open.back();
-            object.lastKey = parsed.get_ref<const std::string&>();
-            if (!object.Add(object.lastKey) && repeated.empty())
-                repeated = "the key \"" + object.lastKey + "\" appears twice in the object at " + pointer();
-        } else if (event == Event::value && !open.empty()) {
-            ++open.back().items;
-        }
+        top.key = std::move(k);
         return true;
-    };
-    try {
-        out = nlohmann::json::parse(text, track);
-    } catch (const nlohmann::json::parse_error& e) {
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& e) {
+        if (!error.empty()) return false;
         error = std::string("not valid JSON: ") + e.what();
+        // A syntax error names its line and column itself; a number out of range does not.
+        if constexpr (!std::is_same_v<Exception, json::parse_error>) error += " at " + Place(position);
         return false;
     }
-    if (!repeated.empty()) {
-        error = repeated;
+
+    std::string error;
+
+private:
+    struct Frame {
+        json* container;
+        std::string key;  // of the value being read, in an object
+    };
+
+    // Where the next value goes: the root, the end of an array, or under the object's last key.
+    json* Slot(json&& value) {
+        if (open.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Frame& top = open.back();
+        if (top.container->is_array()) {
+            top.container->push_back(std::move(value));
+            return &top.container->back();
+        }
+        json& slot = (*top.container)[top.key];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool Value(json&& value) {
+        Slot(std::move(value));
+        return true;
+    }
+    bool Open(json&& empty) {
+        json* container = Slot(std::move(empty));
+        if (open.size() >= MaxDepth) {
+            if (error.empty())
+                error = "the data is nested deeper than " + std::to_string(MaxDepth) + " levels at " + Pointer(open.size());
+            return false;
+        }
+        open.push_back({container, {}});
+        return true;
+    }
+    bool Close() {
+        open.pop_back();
+        return true;
+    }
+    // The path to the container at depth `depth` (0 is the top): keys and array indexes.
+    std::string Pointer(size_t depth) const {
+        std::string path;
+        for (size_t i = 0; i < depth; ++i) {
+            const Frame& f = open[i];
+            path += "/" + (f.container->is_array() ? std::to_string(f.container->size() - 1) : f.key);
+        }
+        return path.empty() ? std::string("the top") : path;
+    }
+    std::string Place(std::size_t position) const {
+        const size_t end = std::min(position, text.size());
+        size_t line = 1, lineStart = 0;
+        for (size_t i = 0; i < end; ++i)
+            if (text[i] == '\n') ++line, lineStart = i + 1;
+        return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart);
+    }
+
+    const std::string& text;
+    json& root;
+    std::vector<Frame> open;
+};
+
+}  // namespace
+
+bool ParseJsonText(const std::string& text, nlohmann::json& out, std::string& error) {
+    nlohmann::json document;
+    DocumentBuilder builder(text, document);
+    bool parsed = false;
+    try {
+        parsed = nlohmann::json::sax_parse(text, &builder);
+    } catch (const nlohmann::json::exception& e) {
+        // The builder takes every error as it comes; this is for whatever the library adds later.
+        if (builder.error.empty()) builder.error = std::string("not valid JSON: ") + e.what();
+    }
+    if (!parsed || !builder.error.empty()) {
+        error = builder.error.empty() ? std::string("not valid JSON") : builder.error;
         return false;
     }
+    out = std::move(document);
     return true;
 }
 

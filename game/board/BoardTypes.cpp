@@ -89,6 +89,10 @@ void AddBoardDriverCommands(engine::Driver& driver) {
         engine::Answer fail;
         GameManager* gm = LiveBoard(d, fail);
         if (!gm) return fail;
+        // The board is built when the scene starts, in the frame after its load: numbers written
+        // before then would be cleared by it.
+        if (gm->rows.size() != 5)
+            return engine::Answer::Fail("the game scene hasn't started yet: run a frame (frames 1) before setboard");
         for (size_t i = 0; i < 25; ++i)
             if (Tile* t = gm->AllTiles[i / 5][i % 5]) t->Number(numbers[i]);
         gm->UpdateEmptyTiles();

@@ -17,9 +17,11 @@ double DaysBetween(platform::LocalTime from, platform::LocalTime to);
 std::int32_t RoundDays(double days);
 
 // The stored form of a moment, the same in every culture: ISO 8601 to the second,
-// "2024-03-10T09:00:00".
+// "2024-03-10T09:00:00". A moment outside the years 0 to 9999 is written as the nearer end of them,
+// so that every text written reads back.
 std::string FormatIso8601(platform::LocalTime moment);
-// Nothing unless the text is exactly that form with a real date and time.
+// Nothing unless the text is exactly that form with a real date and time, or the form of a year
+// past four digits or before 0 that earlier builds wrote ("12000-01-01T00:00:00").
 std::optional<platform::LocalTime> ParseIso8601(std::string_view text);
 
 }  // namespace game

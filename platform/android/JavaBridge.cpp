@@ -112,18 +112,35 @@ JavaBridge::~JavaBridge() {
         if (JNIEnv* env = Env()) env->DeleteGlobalRef(helper);
 }
 
+namespace {
+// A thread the bridge attached to Java is detached when it ends: Android aborts the process when
+// an attached native thread exits.
+struct ThreadAttachment {
+    JavaVM* vm = nullptr;
+    ~ThreadAttachment() {
+        if (vm) vm->DetachCurrentThread();
+    }
+};
+thread_local ThreadAttachment attachment;
+}  // namespace
+
 JNIEnv* JavaBridge::Env() {
     if (!vm) return nullptr;
     void* env = nullptr;
     if (vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK) return static_cast<JNIEnv*>(env);
-    // A thread Java didn't start: attached for the rest of its life, as SDL does with its own.
+    // A thread Java didn't start: attached for the rest of its life, and detached at its end.
     JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("karvo-game"), nullptr};
 #if defined(__ANDROID__)
     JNIEnv* attached = nullptr;
-    if (vm->AttachCurrentThread(&attached, &args) == JNI_OK) return attached;
+    const bool ok = vm->AttachCurrentThread(&attached, &args) == JNI_OK;
+    env = attached;
 #else
-    if (vm->AttachCurrentThread(&env, &args) == JNI_OK) return static_cast<JNIEnv*>(env);
+    const bool ok = vm->AttachCurrentThread(&env, &args) == JNI_OK;
 #endif
+    if (ok) {
+        attachment.vm = vm;
+        return static_cast<JNIEnv*>(env);
+    }
     if (log) log->Error("android: this thread can't reach Java");
     return nullptr;
 }

@@ -8,7 +8,8 @@
 // Android's threads through the helper's native methods. They are queued here and handed to
 // their callbacks by RunPending, which the app calls on the game's thread once per frame: each
 // callback runs there exactly once. The bridge is made on a thread Java started (SDL's main
-// thread on a phone, the test host's thread here), so FindClass sees the app's classes.
+// thread on a phone, the test host's thread here), so FindClass sees the app's classes. Another
+// native thread that calls it is attached to Java and detached again when it ends.
 #include <jni.h>
 
 #include <cstdint>

@@ -45,14 +45,15 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-// Runs the program with `args` (already quoted where needed) and `input` on its standard input,
-// with a home folder of its own: a run without --prefs-dir never reaches the player's data.
-Outcome RunApp(const std::string& args, const std::string& input = "") {
+// Runs the program (the built one unless `program` names a copy) with `args` (already quoted where
+// needed) and `input` on its standard input, with a home folder of its own: a run without
+// --prefs-dir never reaches the player's data.
+Outcome RunApp(const std::string& args, const std::string& input = "", const fs::path& program = KARVO_APP_BINARY) {
     TempFolder io;
     std::ofstream(io.path / "in") << input;
     const std::string home = (io.path / "home").string();
     const std::string command = "env HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CACHE_HOME='" + home +
-                                "/cache' '" + KARVO_APP_BINARY + "' " + args + " < '" + (io.path / "in").string() +
+                                "/cache' '" + program.string() + "' " + args + " < '" + (io.path / "in").string() +
                                 "' > '" + (io.path / "out").string() + "' 2> '" + (io.path / "err").string() + "'";
     Outcome o;
     const int raw = std::system(command.c_str());
@@ -151,6 +152,80 @@ TEST(App, ASceneFileWhoseBoardHoldsACellTwiceIsRefused) {
     EXPECT_NE(o.err.find("(row 0, column 0) is also held by"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("TwiceScene.json"), std::string::npos) << o.err;
     EXPECT_TRUE(o.out.empty()) << o.out;
+}
+
+
+// A number past the range of a double is refused like any other fault of the data, in each of the
+// three ways a scene file reaches the program: named with its file and place, never an abort.
+TEST(App, ANumberPastTheRangeOfADoubleIsRefusedWithItsPlaceWhereverTheSceneComesFrom) {
+    TempFolder folder;
+    const fs::path assets = folder.path / "assets";
+    fs::create_directories(assets / "scenes");
+    for (const char* part : {"fonts", "sounds", "Resources"}) fs::create_directory_symlink(fs::path(KARVO_ASSETS_DIR) / part, assets / part);
+    fs::create_symlink(fs::path(KARVO_ASSETS_DIR) / "scenes" / "MainScene.json", assets / "scenes" / "MainScene.json");
+    std::string menu = ReadAll(fs::path(KARVO_ASSETS_DIR) / "scenes" / "MainMenu.json");
+    const size_t at = menu.find("\"pos\": [");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + 8;
+    menu.replace(from, menu.find(']', from) - from, "1e400, 0");
+    std::ofstream(assets / "scenes" / "MainMenu.json") << menu;
+    std::ofstream(folder.path / "Far.json") << menu;
+    const std::string prefs = " --prefs-dir '" + (folder.path / "prefs").string() + "'";
+    const struct {
+        std::string args, file;
+    } runs[] = {
+        {"--check-assets --assets '" + assets.string() + "'", "MainMenu.json"},
+        {"--drive --assets '" + assets.string() + "'" + prefs, "MainMenu.json"},
+        {"--drive --scene '" + (folder.path / "Far.json").string() + "'" + prefs, "Far.json"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args);
+        const Outcome o = RunApp(run.args, "quit\n");
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(run.file + ": not valid JSON: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("number overflow parsing '1e400' at line "), std::string::npos) << o.err;
+    }
+}
+
+// Where a program finds its assets is decided by what lies around it, never by a path compiled in:
+// a copy without the installed assets beside it and without the build's note of the source tree
+// refuses to start rather than read whatever sits at the build machine's paths.
+TEST(App, TheAssetsAreFoundFromTheProgramsOwnPlaceOnly) {
+    TempFolder folder;
+    const fs::path bin = folder.path / "games" / "karvo2048";
+    fs::create_directories(bin.parent_path());
+    fs::copy_file(KARVO_APP_BINARY, bin);
+    fs::permissions(bin, fs::perms::owner_all);
+    auto runCopy = [&](const std::string& args) { return RunApp(args, "", bin); };
+
+    Outcome o = runCopy("--check-assets");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_NE(o.err.find("no assets where this game was installed (" + (folder.path / "share" / "karvo2048").string() + ")"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out.find("assets ok"), std::string::npos) << o.out;
+    o = runCopy("--drive --prefs-dir '" + (folder.path / "prefs").string() + "'");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_FALSE(fs::exists(folder.path / "prefs")) << "refused before the data folder is opened";
+
+    // Installed beside it, as an install lays them out.
+    fs::create_directories(folder.path / "share" / "karvo2048");
+    fs::create_directory_symlink(fs::path(KARVO_ASSETS_DIR) / "scenes", folder.path / "share" / "karvo2048" / "scenes");
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.out, "assets ok: " + (folder.path / "share" / "karvo2048").string() + "\n") << o.err;
+
+    // A build folder's note of the source tree comes first; one naming nothing usable is refused.
+    std::ofstream(bin.parent_path() / "karvo2048.assets") << KARVO_ASSETS_DIR << "\n";
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.out, std::string("assets ok: ") + KARVO_ASSETS_DIR + "\n") << o.err;
+    std::ofstream(bin.parent_path() / "karvo2048.assets") << (folder.path / "nowhere").string() << "\n";
+    o = runCopy("--check-assets");
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_NE(o.err.find("karvo2048.assets names the assets folder '" + (folder.path / "nowhere").string() + "'"),
+              std::string::npos)
+        << o.err;
+    o = runCopy("--check-assets --assets '" + std::string(KARVO_ASSETS_DIR) + "'");
+    EXPECT_EQ(o.status, 0) << "--assets wins over both: " << o.err;
 }
 
 }  // namespace

@@ -187,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A tap at the middle of the rectangle `rect` gives lands on that control, and the rectangle
 // scales with the screen: what a test in a page or a window relies on to tap like a player.
+// A swipe's end is taken exactly SECONDS after its start, whatever the frame's step: the last
+// step is cut to what remains.
+TEST(Driver, ASwipeLastsExactlyItsSecondsOnTheGameClock) {
+    DriverWorld d;
+    for (const char* seconds : {"0", "0.005", "0.1", "1.49", "1.4999", "1.5", "2.25"}) {
+        const double before = d.engine->Time();
+        const json a = d(std::string("swipe 10 10 20 20 ") + seconds);
+        ASSERT_TRUE(a["ok"]) << a;
+        // The start is taken in the first frame, one fixed step on.
+        EXPECT_NEAR(a["time"].get<double>() - before - 1.0 / 60, std::stod(seconds), 1e-9) << seconds;
+    }
+    EXPECT_NEAR(d("frames 1")["time"].get<double>() - d.engine->Time(), 0, 1e-12);
+    const double before = d.engine->Time();
+    EXPECT_NEAR(d("frames 1")["time"].get<double>() - before, 1.0 / 60, 1e-12) << "the next frame takes a whole step";
+}
+
 TEST(Driver, RectIsWhereATapReachesTheObject) {
     DriverWorld d;
     d("frames 1");

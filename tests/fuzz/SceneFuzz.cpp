@@ -1,6 +1,6 @@
-// Scene and template data on the real game's type registry: any JSON is built, and checked by
-// the game's scene rules; whatever is accepted is then loaded as a scene and run for two frames,
-// as the game would.
+// Scene and template data on the real game's type registry: any bytes are read as the engine reads
+// a scene file, any JSON is built and checked by the game's scene rules; whatever is accepted is
+// then loaded as a scene and run for two frames, as the game would.
 #include <unistd.h>
 
 #include <cstddef>
@@ -52,8 +52,14 @@ World& TheWorld() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& world = TheWorld();
-    const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (document.is_discarded()) return 0;
+    // The game's own reader: every refusal, a number out of range or a depth past the limit
+    // included, is a message and never an exception.
+    nlohmann::json document;
+    std::string error;
+    if (!engine::ParseJsonText(std::string(reinterpret_cast<const char*>(data), size), document, error)) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
     engine::SceneBuilder builder(world.registry, "fuzz.json");
     std::vector<std::unique_ptr<engine::GameObject>> roots;
     const bool built = builder.Build(document, roots);

@@ -3,8 +3,8 @@
 #   install_test.sh BUILD_DIR SOURCE_DIR APP_ID MODULE_DIR|- ICON_SIZES...
 # MODULE_DIR is the window module's folder in the prefix, - for a build without a window.
 # Passes when every file lands where the README's "Install" section says, the installed game finds
-# its assets and window module from its own place (also once the whole tree is moved), and the
-# desktop entry and the metainfo validate.
+# its assets and window module from its own place (also once the whole tree is moved) and nowhere
+# else, and the desktop entry and the metainfo validate.
 set -euo pipefail
 build=$1 source=$2 app_id=$3 module_dir=$4
 shift 4
@@ -66,4 +66,15 @@ play "$prefix"
 # Nothing absolute is baked in: the same tree works from another prefix.
 mv "$root/stage/usr" "$root/elsewhere"
 play "$root/elsewhere"
+# The install carries no note of the build's source tree, and a copy of the game without its
+# assets beside it reads none from anywhere else: it refuses to start.
+[ ! -e "$root/elsewhere/bin/karvo2048.assets" ] || fail "the install holds the build folder's karvo2048.assets"
+mkdir -p "$root/bare/bin"
+cp "$root/elsewhere/bin/karvo2048" "$root/bare/bin/"
+set +e
+out=$("$root/bare/bin/karvo2048" --check-assets 2>&1); status=$?
+set -e
+[ "$status" = 2 ] || fail "a copy without its assets exited with $status, not 2: $out"
+grep -q "no assets where this game was installed ($root/bare/share/karvo2048)" <<<"$out" ||
+    fail "a copy without its assets read some from elsewhere: $out"
 echo "install ok"

@@ -253,14 +253,28 @@ const Damage Damages[] = {
     {"DeeplyNested",
      [](const std::string&) {
          std::string out = "{\"objects\": [";
-         for (int i = 0; i < 20000; ++i) out += "{\"name\": \"n\", \"children\": [";
-         for (int i = 0; i < 20000; ++i) out += "]}";
+         for (int i = 0; i < 100; ++i) out += "{\"name\": \"n\", \"children\": [";
+         for (int i = 0; i < 100; ++i) out += "]}";
          return out + "]}";
      },
-     "deeper"},
-    {"DeeplyNestedArrays",
-     [](const std::string&) { return "{\"objects\": " + std::string(20000, '[') + std::string(20000, ']') + "}"; },
-     "needs a \"name\""},
+     "objects are nested deeper than 64 levels"},
+    {"NestedAMillionObjectsDeep",
+     [](const std::string&) {
+         std::string out = "{\"objects\": [";
+         for (int i = 0; i < 1000000; ++i) out += "{\"a\":";
+         return out + "1" + std::string(1000000, '}') + "]}";
+     },
+     "nested deeper than 512 levels at /objects/0/a/a/a"},
+    {"NestedAMillionArraysDeep",
+     [](const std::string&) { return "{\"objects\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}"; },
+     "nested deeper than 512 levels at /objects/0/0/0"},
+    {"NumberPastTheRangeOfADouble",
+     [](const std::string& s) {
+         std::string out = s;
+         out.insert(out.find("\"name\":"), "\"far\": 1e400, ");
+         return out;
+     },
+     "number overflow parsing '1e400' at line"},
     {"Huge",
      [](const std::string& s) { return s.substr(0, s.rfind('}')) + std::string(40u << 20, ' ') + "}"; },
      "larger than"},

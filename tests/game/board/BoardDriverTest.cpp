@@ -34,4 +34,23 @@ TEST_F(BoardFixture, DriverRefusesBadBoardsAndAnswersErrorsOutsideTheGame) {
         EXPECT_FALSE(Drive(outside)["ok"].get<bool>()) << outside;
 }
 
+// Straight after a load the new scene hasn't started: its first frame builds the board and would
+// clear numbers written before it. They are refused with the reason, never taken and lost.
+TEST_F(BoardFixture, SetboardBeforeTheSceneStartsIsRefusedAndAFrameLaterKept) {
+    const std::string full = "setboard 2 4 8 16 32 64 128 256 512 1024 2 4 8 16 32 64 128 256 512 1024 2 4 8 16 0";
+    for (const char* from : {"MainScene", "MainMenu"}) {
+        ASSERT_TRUE(Drive(std::string("load ") + from)["ok"].get<bool>());
+        ASSERT_TRUE(Drive("load MainScene")["ok"].get<bool>());
+        const auto refused = Drive(full);
+        EXPECT_FALSE(refused["ok"].get<bool>()) << from;
+        EXPECT_NE(refused.value("error", "").find("hasn't started yet"), std::string::npos) << refused;
+        ASSERT_TRUE(Drive("frames 1")["ok"].get<bool>());
+        ASSERT_TRUE(Drive(full)["ok"].get<bool>());
+        ASSERT_TRUE(Drive("frames 1")["ok"].get<bool>());
+        const auto board = Drive("board")["board"];
+        EXPECT_EQ(board[0], nlohmann::json::array({2, 4, 8, 16, 32})) << from;
+        EXPECT_EQ(board[4], nlohmann::json::array({2, 4, 8, 16, 0})) << from;
+    }
+}
+
 }  // namespace gametest

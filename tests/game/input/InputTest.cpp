@@ -52,6 +52,17 @@ TEST_F(BoardFixture, ASwipeThroughTheEngineMovesTheBoard) {
     EXPECT_EQ(Get(), OneTileInTheMiddle());
 }
 
+// The driver's swipe lasts the seconds it is given, not the whole frames past them: just under the
+// maximum time is a swipe, the maximum itself is not.
+TEST_F(BoardFixture, ADrivenSwipeJustUnderTheMaximumTimeMoves) {
+    const std::pair<const char*, bool> cases[] = {{"0.5", true}, {"1.49", true}, {"1.4999", true}, {"1.5", false}};
+    for (auto [seconds, moves] : cases) {
+        Set(OneTileInTheMiddle());
+        ASSERT_TRUE(Drive(std::string("swipe 270 300 270 600 ") + seconds)["ok"].get<bool>());
+        EXPECT_EQ(gm->AllTiles[0][2]->Number() == 2, moves) << seconds;
+    }
+}
+
 TEST_F(BoardFixture, ACancelledTouchGivesNoMove) {
     Set(OneTileInTheMiddle());
     Drive("touch began 100 100");

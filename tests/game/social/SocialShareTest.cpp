@@ -1,5 +1,6 @@
 // The rate prompt and its clock, the app share and the screenshot share, on the shipped main
 // menu with the platform's doubles.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -71,6 +72,38 @@ TEST(RateClock, Iso8601ReadsOnlyWhatItWrites) {
         EXPECT_EQ(game::ParseIso8601(bad), std::nullopt) << bad;
 }
 
+// A clock outside the four-digit years is written at the nearer end, and every text a build ever
+// wrote reads back.
+TEST(RateClock, Iso8601WritesOnlyWhatItReadsBack) {
+    const local_days first{year{0} / 1 / 1}, last{year{9999} / 12 / 31};
+    const struct {
+        platform::LocalTime moment;
+        const char* written;
+    } cases[] = {
+        {local_days{year{12000} / 1 / 1}, "9999-12-31T23:59:59"},
+        {local_days{year{32767} / 12 / 31} + hours{23}, "9999-12-31T23:59:59"},
+        {last + hours{23} + minutes{59} + seconds{59}, "9999-12-31T23:59:59"},
+        {first, "0000-01-01T00:00:00"},
+        {local_days{year{-5} / 6 / 1}, "0000-01-01T00:00:00"},
+        {local_days{year{-32767} / 1 / 1}, "0000-01-01T00:00:00"},
+        {local_days{year{10} / 2 / 3} + seconds{1}, "0010-02-03T00:00:01"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = game::FormatIso8601(c.moment);
+        EXPECT_EQ(text, c.written);
+        EXPECT_EQ(game::ParseIso8601(text), std::clamp(c.moment, platform::LocalTime{first},
+                                                       platform::LocalTime{last + hours{23} + minutes{59} + seconds{59}}))
+            << text;
+    }
+    // As earlier builds wrote a year past four digits or before 0.
+    EXPECT_EQ(game::ParseIso8601("12000-01-01T00:00:00"), platform::LocalTime{local_days{year{12000} / 1 / 1}});
+    EXPECT_EQ(game::ParseIso8601("-001-06-01T12:00:00"), platform::LocalTime{local_days{year{-1} / 6 / 1} + hours{12}});
+    EXPECT_EQ(game::ParseIso8601("-1000-01-01T00:00:00"), platform::LocalTime{local_days{year{-1000} / 1 / 1}});
+    for (const char* bad : {"012000-01-01T00:00:00", "-0001-06-01T00:00:00", "+2024-01-01T00:00:00", "99999-01-01T00:00:00",
+                            "123-01-01T00:00:00", "--001-01-01T00:00:00", "1200000-01-01T00:00:00"})
+        EXPECT_EQ(game::ParseIso8601(bad), std::nullopt) << bad;
+}
+
 TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
     SocialShare share;
     EXPECT_EQ(share.shareExtraSubject, "Download This Amazing Game");
@@ -138,6 +171,26 @@ TEST_F(ShareFixture, AStoredDateTheCultureCantReadStopsTheCheckAndKeepsTheText) 
         EXPECT_EQ(StoredString("DateInitialized"), stored);
         EXPECT_TRUE(Logged(std::string("DateInitialized: \"") + stored + "\" is not a date and time")) << stored;
     }
+}
+
+// A device clock set to a year past 9999: what the check stores is read by the next start, with
+// no error, and a clock an earlier build stored that way reads back too.
+TEST_F(ShareFixture, AClockPastTheYear9999IsStoredSoTheNextStartReadsIt) {
+    const platform::LocalTime now = social.clock.now;
+    social.clock.now = local_days{year{12000} / 1 / 1};
+    StartWithServices("MainMenu");
+    EXPECT_EQ(StoredString("DateInitialized"), "9999-12-31T23:59:59");
+    StartWithServices("MainMenu");
+    EXPECT_TRUE(Active(Dialog)) << "two thousand years have passed since the stored moment";
+    EXPECT_FALSE(Logged("DateInitialized: \"")) << Errors();
+
+    social.clock.now = now;
+    prefs.SetString("DateInitialized", "12000-01-01T00:00:00");
+    StartWithServices("MainMenu");
+    EXPECT_FALSE(Active(Dialog)) << "a moment still to come";
+    EXPECT_FALSE(Logged("DateInitialized: \"")) << Errors();
+    ASSERT_TRUE(Drive(std::string("call SocialShare.HideRateUsDialog"))["ok"]);
+    EXPECT_EQ(StoredString("DateInitialized"), game::FormatIso8601(now));
 }
 
 TEST_F(ShareFixture, AnotherSceneOnlyTranslates) {

@@ -298,6 +298,41 @@ TEST_F(AndroidServices, AnAnswerAfterTheBridgeIsGoneIsDropped) {
     EXPECT_FALSE(called);
 }
 
+// A native thread that reaches Java through the bridge is attached for the call and detached when
+// it ends (Android aborts when an attached thread exits): its Java thread is no longer alive.
+TEST_F(AndroidServices, ANativeThreadThatCallsTheBridgeIsDetachedWhenItEnds) {
+    kt::SetStandin("network", "wifi");
+    for (int round = 0; round < 2; ++round) {
+        jobject javaThread = nullptr;
+        platform::Reachability seen = platform::Reachability::NotReachable;
+        std::thread native([&] {
+            seen = platform->services.network->InternetReachability();
+            void* env = nullptr;
+            ASSERT_EQ(kt::Jvm()->GetEnv(&env, JNI_VERSION_1_6), JNI_OK) << "the bridge attached this thread";
+            auto* jni = static_cast<JNIEnv*>(env);
+            jclass threads = jni->FindClass("java/lang/Thread");
+            jmethodID current = jni->GetStaticMethodID(threads, "currentThread", "()Ljava/lang/Thread;");
+            jobject self = jni->CallStaticObjectMethod(threads, current);
+            ASSERT_FALSE(jni->ExceptionCheck());
+            javaThread = jni->NewGlobalRef(self);
+            jni->DeleteLocalRef(self);
+            jni->DeleteLocalRef(threads);
+        });
+        native.join();
+        EXPECT_EQ(seen, platform::Reachability::ViaLocalAreaNetwork);
+        EXPECT_THAT(kt::TakeCalls().front(), HasSubstr("on karvo-game"));
+        ASSERT_NE(javaThread, nullptr);
+        JNIEnv* env = kt::Env();
+        jclass threads = env->FindClass("java/lang/Thread");
+        jmethodID isAlive = env->GetMethodID(threads, "isAlive", "()Z");
+        EXPECT_FALSE(env->CallBooleanMethod(javaThread, isAlive)) << "round " << round;
+        ASSERT_FALSE(env->ExceptionCheck());
+        env->DeleteLocalRef(threads);
+        env->DeleteGlobalRef(javaThread);
+    }
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(AndroidServices, TenThousandCallsLeaveNoReferenceBehind) {
     UseGameServices("karvo/standin/RecordingGameServices");
     std::filesystem::create_directories(cache);
