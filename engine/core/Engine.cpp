@@ -418,16 +418,24 @@ void Engine::CollectComponents(std::vector<Component*>& out, bool onlyActive) co
 void Engine::RunFrame() {
     inFrame = true;
     ++frame;
-    ProcessInput();
-    routines.SetClock(time, frame);
-    StartPending();
-    UpdateAll();
-    routines.ResumeTimed();
-    DestroyPending();
-    AnimateAndLayout();
-    BuildDrawList();
-    backend.Draw(drawList);
-    routines.ResumeEndOfFrame();
+    WaitForFrame();
+    {
+        // The frame's saves become one write, made before the frame shows what they store; the wait
+        // above stays outside, so a save on suspend made there is written at once.
+        SaveBatch frameSaves(prefs);
+        ProcessInput();
+        routines.SetClock(time, frame);
+        StartPending();
+        UpdateAll();
+        routines.ResumeTimed();
+        DestroyPending();
+        AnimateAndLayout();
+        BuildDrawList();
+        backend.Draw(drawList);
+        routines.ResumeEndOfFrame();
+        // Also what a batch opened before this frame holds back.
+        frameSaves.SaveNow();
+    }
     backend.Present();
     DestroyPending();
     inFrame = false;
@@ -442,7 +450,7 @@ bool Engine::Animating() const {
     return FindActive([](Component& c) { return c.IsActiveAndEnabled() && c.Animating(); }) != nullptr;
 }
 
-void Engine::ProcessInput() {
+void Engine::WaitForFrame() {
     input.Clear();
     // An idle backend waits for input or for what comes due first: routines waiting for seconds
     // and timed destructions need no frame before then.
@@ -453,6 +461,9 @@ void Engine::ProcessInput() {
     deltaTime = backend.BeginFrame(input, needsFrame, nextDue);
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     time += deltaTime;
+}
+
+void Engine::ProcessInput() {
     // Handlers run by touches below may start routines: they wait from this frame's clock.
     routines.SetClock(time, frame);
     for (auto k : queuedKeys) input.keysDown.push_back(k);

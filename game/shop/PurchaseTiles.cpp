@@ -160,6 +160,9 @@ void PurchaseTiles::CoinsPurchaseButtonClick() {
         GameManager::Instance->HideShopCenter();
         return;
     }
+    // Paid coins and the placed tile's score and coin are one write: a kill between two would keep
+    // the payment without what it bought.
+    engine::SaveBatch oneWrite(engine().Prefs());
     if (!ScoreTracker::Instance->SubtractCash(testIntegerList[1])) return;
     ShopManager::Instance->PurchaseTileSuccess(testIntegerList[2]);
 }
