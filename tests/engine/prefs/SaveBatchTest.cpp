@@ -2,7 +2,6 @@
 // the frame is presented, whatever batch is open.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,15 +18,13 @@ using Lines = std::vector<std::string>;
 // Writes "Save" into the backend's journal for each save it makes, beside the backend's "Present".
 class JournalingStore : public engine::MemoryPreferenceStore {
 public:
-    explicit JournalingStore(std::vector<std::string>& to) : journal(to) {}
     void Save() override {
         const int before = saves;
         MemoryPreferenceStore::Save();
-        if (saves != before) journal.push_back("Save");
+        if (saves != before && journal) journal->push_back("Save");
     }
 
-private:
-    std::vector<std::string>& journal;
+    std::vector<std::string>* journal = nullptr;
 };
 
 TEST(SaveBatch, SavesInsideBecomeOneAtTheOutermostEndAndSaveNowKeepsTheBatchesOpen) {
@@ -65,33 +62,26 @@ TEST(SaveBatch, SavesInsideBecomeOneAtTheOutermostEndAndSaveNowKeepsTheBatchesOp
 
 // The test scene's recorders, over a store that journals its saves.
 struct SavingWorld {
-    SavingWorld() : store(backend.journal) {
-        log.echoToStderr = false;
-        RegisterTestTypes(registry);
-        engine::EngineConfig config;
-        config.assetsDir = TestAssets();
-        config.buildList = TestBuildList();
-        engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);
-        EXPECT_TRUE(engine->LoadSceneNow("Lifecycle"));
-        engine->RunFrame();
-        backend.recordDrawing = true;
+    SavingWorld() {
+        store.journal = &w.backend.journal;
+        w.UseStore(store);
+        w.Load("Lifecycle");
+        w.Frames(1);
+        w.backend.recordDrawing = true;
     }
-    Recorder& Get(const std::string& path) { return *engine->FindPath(path)->GetComponent<Recorder>(); }
+    Recorder& Get(const std::string& path) { return w.Get<Recorder>(path); }
     // The journal's saves and presents of the next frame.
     Lines Frame() {
-        backend.journal.clear();
-        engine->RunFrame();
+        w.Take();
+        w.Frames(1);
         Lines out;
-        for (auto& line : backend.journal)
+        for (auto& line : w.Take())
             if (line == "Save" || line == "Present") out.push_back(line);
         return out;
     }
 
-    engine::TypeRegistry registry;
-    engine::Log log;
-    RecordingBackend backend;
-    JournalingStore store;
-    std::unique_ptr<engine::Engine> engine;
+    JournalingStore store;  // outlives the world's engine
+    TestWorld w;
 };
 
 engine::Routine SaveAtEndOfFrame(Recorder& r) {
