@@ -420,16 +420,24 @@ void Engine::RunFrame(double longestStep) {
     inFrame = true;
     stepLimit = longestStep;
     ++frame;
-    ProcessInput();
-    routines.SetClock(time, frame);
-    StartPending();
-    UpdateAll();
-    routines.ResumeTimed();
-    DestroyPending();
-    AnimateAndLayout();
-    BuildDrawList(drawList);
-    backend.Draw(drawList);
-    routines.ResumeEndOfFrame();
+    WaitForFrame();
+    {
+        // The frame's saves become one write, made before the frame shows what they store; the wait
+        // above stays outside, so a save on suspend made there is written at once.
+        SaveBatch frameSaves(prefs);
+        ProcessInput();
+        routines.SetClock(time, frame);
+        StartPending();
+        UpdateAll();
+        routines.ResumeTimed();
+        DestroyPending();
+        AnimateAndLayout();
+        BuildDrawList(drawList);
+        backend.Draw(drawList);
+        routines.ResumeEndOfFrame();
+        // Also what a batch opened before this frame holds back.
+        frameSaves.SaveNow();
+    }
     backend.Present();
     DestroyPending();
     inFrame = false;
@@ -466,7 +474,7 @@ const DrawList& Engine::PictureNow() {
     return picture;
 }
 
-void Engine::ProcessInput() {
+void Engine::WaitForFrame() {
     input.Clear();
     // An idle backend waits for input or for what comes due first: routines waiting for seconds
     // and timed destructions need no frame before then.
@@ -477,6 +485,9 @@ void Engine::ProcessInput() {
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     if (deltaTime > stepLimit) deltaTime = stepLimit >= 0 ? stepLimit : 0;
     time += deltaTime;
+}
+
+void Engine::ProcessInput() {
     // Handlers run by touches below may start routines: they wait from this frame's clock.
     routines.SetClock(time, frame);
     for (auto k : queuedKeys) input.keysDown.push_back(k);

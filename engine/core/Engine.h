@@ -253,6 +253,7 @@ public:
 private:
     void LogThrown(Component& c, const char* what, const char* error);
     bool Animating() const;
+    void WaitForFrame();  // the backend's wait for input or what comes due, and the clock
     void ProcessInput();
     void StartPending();
     void UpdateAll();

@@ -21,9 +21,11 @@ public:
         if (it != values.end()) values.erase(it);
     }
     void DeleteAll() override { values.clear(); }
-    void Save() override { ++saves; }
+    void Save() override {
+        if (!DeferredToBatch()) ++saves;
+    }
 
-    int saves = 0;
+    int saves = 0;  // made, not those a batch held back
 
 private:
     std::map<std::string, PrefValue, std::less<>> values;

@@ -42,7 +42,7 @@ public:
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     // Makes everything set so far survive a kill of the process once this returns; inside a
-    // SaveBatch, once the batch ends.
+    // SaveBatch, once the batch ends (and during a frame, at the latest before it is presented).
     virtual void Save() = 0;
     // The first problem of the run, once; nothing after it.
     virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
@@ -65,22 +65,35 @@ protected:
 
 private:
     friend class SaveBatch;
+    // The one save standing for those the open batches held back; the batches stay open.
+    void SaveDeferred() {
+        if (!batchedSave) return;
+        batchedSave = false;
+        const int depth = batchDepth;
+        batchDepth = 0;
+        Save();
+        batchDepth = depth;
+    }
+
     int batchDepth = 0;
     bool batchedSave = false;
 };
 
 // Saves asked for while a batch is open become one save when the last open batch ends: a move's
-// merges each save, and the move should cost one write.
+// merges each save, and the move should cost one write. The engine holds one around each frame's
+// work and saves whatever any batch held back before the frame is presented, so what the player
+// has seen is stored. Hold none across frames: saves asked for between frames would wait for it.
 class SaveBatch {
 public:
     explicit SaveBatch(PreferenceStore& to) : store(to) { ++store.batchDepth; }
     ~SaveBatch() {
-        if (--store.batchDepth > 0 || !store.batchedSave) return;
-        store.batchedSave = false;
-        store.Save();
+        if (--store.batchDepth == 0) store.SaveDeferred();
     }
     SaveBatch(const SaveBatch&) = delete;
     SaveBatch& operator=(const SaveBatch&) = delete;
+
+    // Saves what this batch and any batch around it held back, now; they all stay open.
+    void SaveNow() { store.SaveDeferred(); }
 
 private:
     PreferenceStore& store;

@@ -291,8 +291,7 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
     }
     State = GameState::WaitingForMoveToEnd;
     moveRunning = true;
-    // The merges of the move's steps save once, when it ends (or the routine is dropped).
-    engine::SaveBatch oneWrite(engine().Prefs());
+    // No batch across the steps: each frame's merges are written once, before that frame shows them.
     const bool alongRows = md == MoveDirection::Left || md == MoveDirection::Right;
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (int i = 0; i < 5; ++i) {

@@ -39,6 +39,8 @@ void ScoreTracker::Show(engine::Label* label, std::int64_t value) {
 }
 
 void ScoreTracker::Score(std::int32_t v) {
+    // The best score and the coin go to storage together.
+    engine::SaveBatch oneWrite(engine().Prefs());
     score = v;
     Show(ScoreText, score);
     engine::PreferenceStore& prefs = engine().Prefs();

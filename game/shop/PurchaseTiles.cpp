@@ -160,7 +160,8 @@ void PurchaseTiles::CoinsPurchaseButtonClick() {
         GameManager::Instance->HideShopCenter();
         return;
     }
-    // The payment, the tile, its score and the kept game land in storage together, in one write.
+    // The payment, the tile, its score and coin and the kept game are one write: a kill between two
+    // would keep the payment without what it bought.
     engine::SaveBatch oneWrite(engine().Prefs());
     if (!ScoreTracker::Instance->SubtractCash(testIntegerList[1])) return;
     ShopManager::Instance->PurchaseTileSuccess(testIntegerList[2]);

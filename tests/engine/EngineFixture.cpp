@@ -86,10 +86,15 @@ void RegisterTestTypes(engine::TypeRegistry& registry) {
 TestWorld::TestWorld(double step) : backend(engine::Vec2{540, 960}, step) {
     log.echoToStderr = false;
     RegisterTestTypes(registry);
+    UseStore(prefs);
+}
+
+void TestWorld::UseStore(engine::PreferenceStore& store) {
+    engine.reset();
     engine::EngineConfig config;
     config.assetsDir = TestAssets();
     config.buildList = TestBuildList();
-    engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
+    engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);
 }
 
 void TestWorld::Load(const std::string& scene) {

@@ -114,6 +114,9 @@ inline const std::vector<std::string>& TestBuildList() {
 struct TestWorld {
     explicit TestWorld(double step = 1.0 / 60.0);
 
+    // A new engine over another store, which must outlive the world.
+    void UseStore(engine::PreferenceStore& store);
+
     // Loads a scene of the build list or a .json path at once; fails the test if it can't.
     void Load(const std::string& scene);
     void Frames(int count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,22 @@
 
 namespace gametest {
 
+// The in-memory store, calling `onSave` after each save it makes (not those a batch holds back).
+class WatchedStore : public engine::MemoryPreferenceStore {
+public:
+    void Save() override {
+        const int before = saves;
+        MemoryPreferenceStore::Save();
+        if (saves != before && onSave) onSave();
+    }
+
+    std::function<void()> onSave;
+};
+
 class GameFixture : public ::testing::Test {
 protected:
     engine::TypeRegistry registry;
-    engine::MemoryPreferenceStore prefs;
+    WatchedStore prefs;
     engine::Log log;
     engine::HeadlessBackend backend;
     std::unique_ptr<engine::Engine> engine;
@@ -30,6 +43,8 @@ protected:
         engine::RegisterBuiltinTypes(registry);
         game::RegisterGameTypes(registry);
     }
+    // The scene's last saves, as the engine goes, must not reach a test's hook whose captures are gone.
+    ~GameFixture() override { prefs.onSave = nullptr; }
 
     // Starts a scene and runs its first frame, so that every Start has run.
     void StartScene(const std::string& name, std::uint64_t seed = 7) {

@@ -51,7 +51,7 @@ TEST_P(RestoredScene, PlaysTheScriptAsAFreshLoadDoes) {
     Start(s.scene);
     std::string why;
     ASSERT_TRUE(engine->SetRestorePoint(why)) << why;
-    const engine::MemoryPreferenceStore prefsAtPoint = prefs;
+    const WatchedStore prefsAtPoint = prefs;
     const engine::HeadlessBackend backendAtPoint = backend;
     for (int round = 0; round < 2; ++round) {
         Run(s.mess);

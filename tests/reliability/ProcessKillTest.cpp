@@ -20,6 +20,7 @@
 #include <random>
 
 #include "engine/prefs/FilePreferenceStore.h"
+#include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/board/GameManager.h"
 #include "game/score/ScoreTracker.h"
 #include "reliability/ReliabilitySupport.h"
@@ -41,8 +42,10 @@ void ReportReady(int fd) {
     if (::write(fd, &Ready, sizeof Ready) != sizeof Ready) ::_exit(3);
 }
 
-// Forwards to the file store and reports, after each Save() returned, what it saved; after
-// `stopAfter` saves the calling thread waits for the kill.
+// Forwards to the file store and reports, after each save it made returned, what it saved; after
+// `stopAfter` saves the calling thread waits for the kill. Saves a batch holds back are made as
+// one at its end, as the game's store makes them. With no pipe yet (`out` < 0) it reports nothing
+// and counts nothing.
 class ReportingStore final : public engine::PreferenceStore {
 public:
     ReportingStore(engine::FilePreferenceStore& to, int fd, long stopAfter) : inner(to), out(fd), stopAfter(stopAfter) {}
@@ -53,16 +56,19 @@ public:
     void DeleteKey(std::string_view key) override { inner.DeleteKey(key); }
     void DeleteAll() override { inner.DeleteAll(); }
     void Save() override {
+        if (DeferredToBatch()) return;
         inner.Save();
+        if (out < 0) return;
         Saved now{inner.GetInt("HighScore"), inner.GetInt("Cash")};
         if (::write(out, &now, sizeof now) != sizeof now) ::_exit(3);
         if (++saves == stopAfter)
             for (;;) ::pause();
     }
 
+    int out;
+
 private:
     engine::FilePreferenceStore& inner;
-    int out;
     long stopAfter;
     long saves = 0;
 };
@@ -261,6 +267,84 @@ void KillRounds(long rounds, std::chrono::microseconds longest, long mostSaves, 
               << "; journal " << journal << " bytes\n";
 }
 
+const char* CoinsLabel = "Canvas/TopBar/CoinsBox/Value";
+const char* BestLabel = "Canvas/TopBar/BestBox/Value";
+const char* BuyButton = "ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton";
+const char* BoughtItem = "ShopCenterPanel/Card/Items/TileNormal256";
+constexpr int BoughtNumber = 256;
+constexpr int PurseBeforeBuying = 5000;
+
+// What a label of the running game shows, as the driver reads it.
+int Showing(HeadlessGame& game, const char* path) {
+    const engine::Answer answer = game.driver->Execute(std::string("text ") + path);
+    if (!answer.ok) ::_exit(7);
+    return std::stoi(answer.data["text"].get<std::string>());
+}
+
+void Drive(HeadlessGame& game, const std::string& line) {
+    if (!game.driver->Execute(line).ok) ::_exit(8);
+}
+
+// The shipped game scene with its stepped moves, a move left over a board whose merges fall in its
+// first, third and fourth steps; after each frame the coins and best score its labels showed are
+// reported, and after `frames` frames the child waits for the kill.
+[[noreturn]] void MoveAndReportWhatIsShown(const fs::path& folder, int fd, std::uint64_t seed, long frames) {
+    engine::Log storeLog;
+    storeLog.echoToStderr = false;
+    auto* file = new engine::FilePreferenceStore(folder, &storeLog);  // never destroyed: killed
+    auto* game = new HeadlessGame(*file, seed);
+    if (!game->Start("MainScene")) ::_exit(5);
+    Drive(*game, "setboard 2 2 0 0 0  2 0 0 0 2  0 4 4 0 0  0 0 0 0 0  0 0 0 0 0");
+    ReportReady(fd);
+    game->engine->QueueKey(engine::Key::Left);
+    for (long i = 0; i < frames; ++i) {
+        game->engine->RunFrame();
+        const Saved shown{Showing(*game, BestLabel), Showing(*game, CoinsLabel)};
+        if (::write(fd, &shown, sizeof shown) != sizeof shown) ::_exit(3);
+    }
+    for (;;) ::pause();
+}
+
+// Opens the shop's dialog for a tile and buys it, by a tap in a frame or the driver's click between
+// frames; waits for the kill inside the first save the purchase makes, once it was reported.
+[[noreturn]] void BuyAndStopAtTheFirstSave(const fs::path& folder, int fd, std::uint64_t seed, bool tap) {
+    engine::Log storeLog;
+    storeLog.echoToStderr = false;
+    auto* file = new engine::FilePreferenceStore(folder, &storeLog);  // never destroyed: killed
+    file->SetInt("DifficultLevel", 2048);
+    file->SetInt("Cash", PurseBeforeBuying);
+    file->Save();
+    auto* store = new ReportingStore(*file, -1, 1);
+    auto* game = new HeadlessGame(*store, seed);
+    if (!game->Start("MainScene")) ::_exit(5);
+    Drive(*game, "click Canvas/ButtonRow/ShopButton");
+    Drive(*game, std::string("click ") + BoughtItem);
+    game->engine->RunFrame();  // lays the dialog out
+    store->out = fd;
+    ReportReady(fd);
+    if (tap) {
+        engine::Engine& e = *game->engine;
+        const engine::Vec2 at = e.WorldRect(*e.FindPath(BuyButton)).Center() * e.ReferenceScale();
+        e.QueueTouch({0, engine::TouchPhase::Began, at});
+        e.RunFrame();
+        e.QueueTouch({0, engine::TouchPhase::Ended, at});
+        e.RunFrame();
+    } else {
+        Drive(*game, std::string("click ") + BuyButton);
+    }
+    ::_exit(9);  // the purchase saved nothing
+}
+
+// The price the shop shows for the tile bought above.
+int PriceInTheShop() {
+    engine::MemoryPreferenceStore store;
+    store.SetInt("DifficultLevel", 2048);
+    HeadlessGame game(store, 1);
+    if (!game.Start("MainScene")) return -1;
+    const engine::Answer answer = game.driver->Execute(std::string("text ") + BoughtItem + "/Cell/Price/Value");
+    return answer.ok ? std::stoi(answer.data["text"].get<std::string>()) : -1;
+}
+
 TEST(ProcessKill, TheGameKilledWhilePlayingKeepsEveryReportedScoreAndCoin) {
     const long rounds = EnvCount("KARVO_KILL_ROUNDS", 60);
     // The last run adds at most its 40 saves on top of the limit before it is killed, the same on
@@ -275,6 +359,63 @@ TEST(ProcessKill, TheStoreKilledWhileSavingAndCompactingKeepsEveryReportedSave) 
     KillRounds(rounds, 30ms, 400,
                [](const fs::path& folder, int fd, std::uint64_t, long saves) { SaveForever(folder, fd, saves); }, true,
                64 * 1024);
+}
+
+// What the player saw is stored before the frame showed it: a kill 1 to 8 frames into a stepped
+// move with merges finds the coins and best score of the last frame presented, each round on a
+// fresh folder so that every round's merges raise the best score.
+TEST(ProcessKill, ASteppedMoveKilledMidwayKeepsTheCoinsAndBestScoreItShowed) {
+    const long rounds = EnvCount("KARVO_KILL_ROUNDS", 30);
+    ScratchFolder scratch("karvo-kill-move");
+    ASSERT_FALSE(scratch.path.empty());
+    std::mt19937 random(20261225);
+    long shownCoins = 0;
+    for (long round = 0; round < rounds; ++round) {
+        const fs::path folder = scratch.path / ("round-" + std::to_string(round));
+        const long frames = 1 + static_cast<long>(random() % 8);
+        const long killAt = 1 + static_cast<long>(random() % static_cast<std::uint32_t>(frames));
+        const std::chrono::microseconds after(random() % 3000);
+        RoundResult r = RunAndKill(
+            [&](int fd) { MoveAndReportWhatIsShown(folder, fd, static_cast<std::uint64_t>(round), frames); }, after,
+            false, killAt);
+        ASSERT_TRUE(r.any) << "round " << round << ": no frame was reported";
+        ASSERT_GT(r.last.cash, 0) << "round " << round << ": the first frame already shows a merge's coin";
+        shownCoins += r.last.cash;
+        CheckStorage(folder, r.last, true, round, false);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    std::cout << "[ killed    ] " << rounds << " moves 1 to 8 frames in; " << shownCoins << " coins shown, all stored\n";
+}
+
+// A purchase pays and delivers in one save: stopped and killed inside its first save, what storage
+// holds is the whole purchase, the price paid and the tile's score with its coin.
+TEST(ProcessKill, APurchaseKilledAtItsFirstSaveKeepsThePaymentWithWhatItBought) {
+    const long rounds = EnvCount("KARVO_KILL_ROUNDS", 20);
+    const int price = PriceInTheShop();
+    ASSERT_GT(price, 0);
+    ASSERT_LT(price, PurseBeforeBuying);
+    ScratchFolder scratch("karvo-kill-buy");
+    ASSERT_FALSE(scratch.path.empty());
+    std::mt19937 random(20261226);
+    for (long round = 0; round < rounds; ++round) {
+        const bool tap = round % 2 == 1;
+        SCOPED_TRACE(tap ? "tapped in a frame" : "clicked by the driver between frames");
+        const fs::path folder = scratch.path / ("round-" + std::to_string(round));
+        const std::chrono::microseconds after(random() % 2000);
+        RoundResult r = RunAndKill(
+            [&](int fd) { BuyAndStopAtTheFirstSave(folder, fd, static_cast<std::uint64_t>(round), tap); }, after,
+            false, 1);
+        ASSERT_TRUE(r.any) << "round " << round << ": the purchase reported no save";
+        EXPECT_EQ(r.last.cash, PurseBeforeBuying - price + 1) << "round " << round << ": the coins of the first save";
+        EXPECT_EQ(r.last.highScore, BoughtNumber) << "round " << round << ": the best score of the first save";
+        CheckStorage(folder, r.last, true, round, false);
+        if (::testing::Test::HasFatalFailure()) return;
+        engine::Log log;
+        log.echoToStderr = false;
+        engine::FilePreferenceStore stored(folder, &log);
+        EXPECT_EQ(stored.GetInt("Cash"), PurseBeforeBuying - price + 1) << "round " << round;
+        EXPECT_EQ(stored.GetInt("HighScore"), BoughtNumber) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ const LineCase lineCases[] = {
     {{0, 0, 0, 0, 2}, {2, 0, 0, 0, 0}, 0, 4, {0, 0, 0, 0, 2}, 0, 0},
     {{8, 4, 2, 0, 0}, {8, 4, 2, 0, 0}, 0, 0, {0, 0, 8, 4, 2}, 0, 6},
 };
+
+// What storage holds of the purse and the best score, as of the store's last save.
+struct Stored {
+    std::string coins = "none", best = "none";
+    bool operator==(const Stored&) const = default;
+};
+
+void PrintTo(const Stored& s, std::ostream* os) {
+    *os << "coins " << s.coins << ", best " << s.best;
+}
+
+const char* CoinsValue = "Canvas/TopBar/CoinsBox/Value";
+const char* BestValue = "Canvas/TopBar/BestBox/Value";
 }  // namespace
 
 // Single steps repeated until they report no change complete a line, one slide or merge per step.
@@ -166,6 +179,8 @@ protected:
         BoardFixture::SetUp();
         gm->delay = 0.025f;
     }
+    Stored Shown() { return {Text(CoinsValue), Text(BestValue)}; }
+    std::string Text(const std::string& path) { return Drive("text " + path)["text"].get<std::string>(); }
     int RunUntilPlaying() {
         int frames = 0;
         while (gm->State == game::GameState::WaitingForMoveToEnd && frames < 600) {
@@ -196,6 +211,48 @@ TEST_F(SteppedMove, EndsWithTheSameBoardAsAnImmediateMove) {
     EXPECT_EQ(Count(after, 0), 25 - 10);  // nine numbers after merging, and one new tile
     for (bool done : gm->lineMoveComplete) EXPECT_TRUE(done);
     EXPECT_EQ(engine->Routines().Count(gm), 0u);
+}
+
+TEST_F(BoardFixture, AnImmediateMoveIsOneSaveOfWhatItsFrameShows) {
+    Grid g{};
+    g[0] = {2, 2, 4, 4, 0};
+    Set(g);
+    Stored stored;
+    prefs.onSave = [&] { stored = {std::to_string(prefs.GetInt("Cash")), std::to_string(prefs.GetInt("HighScore"))}; };
+    const int saves = prefs.saves;
+    engine->QueueKey(engine::Key::Left);
+    Frames(1);
+    EXPECT_EQ(prefs.saves, saves + 1) << "two merges, each saving its score and coin";
+    const Stored shown{Drive(std::string("text ") + CoinsValue)["text"].get<std::string>(),
+                       Drive(std::string("text ") + BestValue)["text"].get<std::string>()};
+    EXPECT_EQ(shown, (Stored{"2", "12"}));
+    EXPECT_EQ(stored, shown);
+}
+
+// A stepped move's merges fall in different frames: none of them may show before it is stored.
+TEST_F(SteppedMove, EveryFrameShowsOnlyCoinsAndABestScoreAlreadyStored) {
+    Grid g{};
+    g[0] = {2, 2, 0, 0, 0};  // merges at the first step
+    g[1] = {2, 0, 0, 0, 2};  // at the fourth
+    g[2] = {0, 4, 4, 0, 0};  // at the third
+    Set(g);
+    Stored stored{std::to_string(prefs.GetInt("Cash")), std::to_string(prefs.GetInt("HighScore"))};
+    prefs.onSave = [&] { stored = {std::to_string(prefs.GetInt("Cash")), std::to_string(prefs.GetInt("HighScore"))}; };
+    const int saves = prefs.saves;
+    engine->QueueKey(engine::Key::Left);
+    Stored before = Shown();
+    int frames = 0, framesThatChanged = 0;
+    do {
+        engine->RunFrame();
+        ++frames;
+        const Stored now = Shown();
+        framesThatChanged += now != before;
+        before = now;
+        EXPECT_EQ(stored, now) << "frame " << frames << " of the move";
+    } while (gm->State == game::GameState::WaitingForMoveToEnd && frames < 600);
+    EXPECT_EQ(before, (Stored{"3", "16"}));
+    EXPECT_EQ(framesThatChanged, 3);
+    EXPECT_EQ(prefs.saves, saves + framesThatChanged) << "one save in each frame that changed them, none in the others";
 }
 
 TEST_F(SteppedMove, OnlyTheFirstFrameOfSlidesSoundsAndInputWaits) {

@@ -66,7 +66,7 @@ TEST_F(ScoreFixture, BeatingTheStoredHighScoreKeepsItAndEveryRiseAfterIsANewReco
     EXPECT_EQ(Clip(BestValue), "Change");
     EXPECT_EQ(prefs.GetInt("Cash"), 11);
     EXPECT_EQ(Text(CoinsValue), "11");
-    EXPECT_EQ(prefs.saves, saves + 2) << "the coin and the score are each written to storage";
+    EXPECT_EQ(prefs.saves, saves + 1) << "the coin and the score are written to storage in one save";
 
     Tracker().Score(Tracker().Score() + 4);
     EXPECT_EQ(prefs.GetInt("HighScore"), 120);

@@ -123,6 +123,31 @@ TEST_F(ShopFixture, ExactlyThePriceBuysTheTileAndOneCoinShortChangesNothing) {
     EXPECT_FALSE(gm->isGameOver);
 }
 
+// A kill between the payment and the delivery's own save would keep the coins paid for nothing.
+TEST_F(ShopFixture, APurchaseIsOneSaveOfThePaymentTheTilesScoreAndItsCoin) {
+    std::vector<std::pair<int, int>> saved;  // coins and best score of each save made
+    for (const bool tapped : {false, true}) {
+        SCOPED_TRACE(tapped ? "tapped in a frame" : "clicked by the driver between frames");
+        Start(2048, 5000);
+        const int price = Price("TileNormal256");
+        OpenDialog("TileNormal256");
+        Frames(1);  // lays the dialog out
+        saved.clear();
+        prefs.onSave = [&] { saved.emplace_back(prefs.GetInt("Cash"), prefs.GetInt("HighScore")); };
+        if (tapped) {
+            const engine::Vec2 at = engine->WorldRect(Object(BuyButton)).Center() * engine->ReferenceScale();
+            engine->QueueTouch({0, engine::TouchPhase::Began, at});
+            Frames(1);
+            engine->QueueTouch({0, engine::TouchPhase::Ended, at});
+            Frames(1);
+        } else {
+            Click(BuyButton);
+        }
+        EXPECT_EQ(Count(Get(), 256), 1) << "the tile was bought";
+        EXPECT_EQ(saved, (std::vector<std::pair<int, int>>{{5000 - price + 1, 256}}));
+    }
+}
+
 TEST_F(ShopFixture, ABoughtTileJoinsTheScoreAfterThePurchaseSound) {
     struct Case {
         int best;
