@@ -224,7 +224,7 @@ void WebPreferenceStore::DeleteAll() {
 }
 
 void WebPreferenceStore::Save() {
-    if (!dirty || !writable) return;
+    if (!dirty || !writable || DeferredToBatch()) return;
     std::string error;
     const WebStorageResult result = storage.Write(storageKey, Encode(values), error);
     if (result == WebStorageResult::Done) {

@@ -83,6 +83,25 @@ TEST(WebPreferenceStore, WhatWasSavedIsReadBackByTheNextPage) {
     EXPECT_FALSE(WebPreferenceStore(Key, nullptr, &storage).HasKey("Cash"));
 }
 
+// A move's or a frame's saves are one write of the page's storage, made when the batch ends.
+TEST(WebPreferenceStore, SavesInsideABatchAreOneWriteAtItsEnd) {
+    Storage storage;
+    WebPreferenceStore store(Key, nullptr, &storage);
+    {
+        engine::SaveBatch outer(store);
+        store.SetInt("Cash", 1);
+        store.Save();
+        {
+            engine::SaveBatch inner(store);
+            store.SetInt("HighScore", 16);
+            store.Save();
+        }
+        EXPECT_EQ(storage.writesTried, 0) << "the inner batch's end leaves the outer one open";
+    }
+    EXPECT_EQ(storage.writesTried, 1);
+    EXPECT_EQ(Stored(storage)["HighScore"]["i"], 16);
+}
+
 // The format players already have in their browsers still reads.
 TEST(WebPreferenceStore, TheStoredFormatOfEarlierBuildsReads) {
     Map out;
