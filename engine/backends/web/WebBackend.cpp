@@ -33,7 +33,7 @@ namespace {
 // The page measures with the same fonts it draws with; the line rules are the desktop's.
 class PageFontMetrics final : public FontMetrics {
 public:
-    int Width(FontFace face, int size, std::string_view text) const override {
+    int Width(FontFace face, int size, std::string_view text, std::string_view) const override {
         return karvo_js_width(std::string(text).c_str(), static_cast<int>(face), size);
     }
     int Height(int size) const override { return karvo_js_height(size); }
@@ -58,7 +58,7 @@ float AlignFactor(HAlign a) {
 void DrawTextBox(const DrawText& t) {
     static const PageFontMetrics metrics;
     const auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
-    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap};
+    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
     const TextBlock block = FitText(spans, box, metrics);
     const float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
     float y = t.rect.y;

@@ -31,7 +31,7 @@ TEST_F(SdlText, EachFaceComesFromItsShippedFile) {
         EXPECT_STREQ(TTF_FontFaceFamilyName(font), "DejaVu Sans");
         EXPECT_EQ(TTF_FontFaceStyleName(font), style);
     }
-    EXPECT_GT(fonts.Width(FontFace::Bold, 40, "2048"), fonts.Width(FontFace::Regular, 40, "2048"));
+    EXPECT_GT(fonts.Width(FontFace::Bold, 40, "2048", ""), fonts.Width(FontFace::Regular, 40, "2048", ""));
 }
 
 TEST_F(SdlText, CaptionsShrinkToFitTheirBoxWithTheRealFont) {
@@ -85,13 +85,15 @@ TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
 
     for (auto change : std::vector<std::function<void(DrawText&)>>{
              [](DrawText& t) { t.text = "Best"; }, [](DrawText& t) { t.fontSize = 30; },
-             [](DrawText& t) { t.italic = true; }, [](DrawText& t) { t.rect.width = 90; }}) {
+             [](DrawText& t) { t.italic = true; }, [](DrawText& t) { t.rect.width = 90; },
+             // Faces and line breaks follow the language.
+             [](DrawText& t) { t.language = "ja"; }}) {
         auto before = cache.TexturesBuilt();
         change(text);
         cache.Draw(text);
         EXPECT_EQ(cache.TexturesBuilt(), before + 1);
     }
-    EXPECT_EQ(cache.Size(), 5u);
+    EXPECT_EQ(cache.Size(), 6u);
 
     // What is no longer drawn goes after a few seconds of frames; what is drawn stays.
     for (int i = 0; i < 400; ++i) {

@@ -9,7 +9,7 @@ namespace {
 // 1.2 sizes apart.
 class FakeMetrics : public FontMetrics {
 public:
-    int Width(FontFace face, int size, std::string_view text) const override {
+    int Width(FontFace face, int size, std::string_view text, std::string_view) const override {
         int chars = 0;
         for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         const bool bold = face == FontFace::Bold || face == FontFace::BoldItalic;
