@@ -243,19 +243,43 @@ std::vector<TextSpan> ParseMarkup(std::string_view text, bool rich, bool bold, b
     return spans;
 }
 
-TextBlock LayOutText(const std::vector<TextSpan>& spans, int size, int wrapWidth, const FontMetrics& metrics,
-                     std::string_view language) {
+namespace {
+
+// Marks drawn on the letter before them: a word cut between letters never parts them.
+bool JoinsPrevious(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05C7) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED) ||
+           (c >= 0x0900 && c <= 0x0903) || (c >= 0x093A && c <= 0x094F) || (c >= 0x0951 && c <= 0x0957) ||
+           (c >= 0x0962 && c <= 0x0963) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E) ||
+           c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+// A word as its letters, each with the marks on it.
+std::vector<Fragment> Letters(const std::vector<Fragment>& fragments) {
+    std::vector<Fragment> letters;
+    for (const auto& f : fragments)
+        for (size_t i = 0; i < f.text.size();) {
+            size_t j = i + 1;
+            while (j < f.text.size() && IsContinuationByte(f.text[j])) ++j;
+            const char32_t cp = static_cast<unsigned char>(f.text[i]) < 0x80 ? static_cast<unsigned char>(f.text[i]) : CodePointAt(f.text, i);
+            if (!letters.empty() && letters.back().face == f.face && JoinsPrevious(cp)) letters.back().text += f.text.substr(i, j - i);
+            else letters.push_back({f.face, f.text.substr(i, j - i)});
+            i = j;
+        }
+    return letters;
+}
+
+TextBlock LayOut(const std::vector<TextSpan>& spans, int size, int wrapWidth, const FontMetrics& metrics,
+                 std::string_view language, bool cutLongWords) {
     TextBlock block;
     block.size = size;
     std::vector<Fragment> line, pendingSpaces;
-    int lineWidth = 0, pendingWidth = 0;
     bool wrapped = false;  // the line began at a wrap: its leading spaces go
     bool hasLine = false;
     auto finish = [&] {
         block.lines.push_back(BuildLine(line, size, metrics, language));
         line.clear();
         pendingSpaces.clear();
-        lineWidth = pendingWidth = 0;
     };
     for (const auto& token : Tokenize(spans, metrics, language)) {
         hasLine = true;
@@ -267,21 +291,37 @@ TextBlock LayOutText(const std::vector<TextSpan>& spans, int size, int wrapWidth
         case Token::Space:
             if (wrapped && line.empty()) break;
             pendingSpaces.push_back(token.fragments[0]);
-            pendingWidth += FragmentsWidth(token.fragments, size, metrics, language);
             break;
         case Token::Word: {
-            int width = FragmentsWidth(token.fragments, size, metrics, language);
-            if (wrapWidth > 0 && !line.empty() && lineWidth + pendingWidth + width > wrapWidth) {
+            // Lines are measured whole, as they are drawn: the sum of their pieces' widths can
+            // be a few pixels off the shaped line.
+            auto widthWith = [&](const std::vector<Fragment>& more) {
+                std::vector<Fragment> all = line;
+                all.insert(all.end(), pendingSpaces.begin(), pendingSpaces.end());
+                all.insert(all.end(), more.begin(), more.end());
+                return BuildLine(all, size, metrics, language).width;
+            };
+            const bool breakable = wrapWidth > 0 && !line.empty();
+            if (cutLongWords && wrapWidth > 0 && FragmentsWidth(token.fragments, size, metrics, language) > wrapWidth) {
+                // Wider than a line: its letters fill the lines, the word's start on this one.
+                for (auto& letter : Letters(token.fragments)) {
+                    if (!line.empty() && widthWith({letter}) > wrapWidth) {
+                        finish();
+                        wrapped = true;
+                    }
+                    line.insert(line.end(), pendingSpaces.begin(), pendingSpaces.end());
+                    pendingSpaces.clear();
+                    line.push_back(letter);
+                }
+                break;
+            }
+            if (breakable && widthWith(token.fragments) > wrapWidth) {
                 finish();
                 wrapped = true;
-            } else {
-                line.insert(line.end(), pendingSpaces.begin(), pendingSpaces.end());
-                lineWidth += pendingWidth;
             }
+            line.insert(line.end(), pendingSpaces.begin(), pendingSpaces.end());
             pendingSpaces.clear();
-            pendingWidth = 0;
             line.insert(line.end(), token.fragments.begin(), token.fragments.end());
-            lineWidth += width;
             break;
         }
         }
@@ -289,6 +329,13 @@ TextBlock LayOutText(const std::vector<TextSpan>& spans, int size, int wrapWidth
     if (hasLine) finish();
     Measure(block, metrics);
     return block;
+}
+
+}  // namespace
+
+TextBlock LayOutText(const std::vector<TextSpan>& spans, int size, int wrapWidth, const FontMetrics& metrics,
+                     std::string_view language) {
+    return LayOut(spans, size, wrapWidth, metrics, language, false);
 }
 
 int ChooseFontSize(const std::vector<TextSpan>& spans, const TextBox& box, const FontMetrics& metrics) {
@@ -310,6 +357,12 @@ TextBlock FitText(const std::vector<TextSpan>& spans, const TextBox& box, const 
     const int size = std::min(ChooseFontSize(spans, box, metrics), MaxSize(box));
     TextBlock block = LayOutText(spans, size, WrapWidth(box), metrics, box.language);
     if (Fits(block, box)) return block;
+    // Even the smallest size leaves a word wider than the box: cut between its letters rather
+    // than lose the end of the text.
+    if (box.wrap) {
+        TextBlock cut = LayOut(spans, size, WrapWidth(box), metrics, box.language, true);
+        if (Fits(cut, box)) return cut;
+    }
     block.fits = false;
     const int height = metrics.Height(size), skip = std::max(1, metrics.LineSkip(size));
     size_t maxLines = 1;

@@ -84,8 +84,9 @@ struct TextBox {
 // the largest whole size, down to the smallest allowed, at which it fits, or that smallest size.
 int ChooseFontSize(const std::vector<TextSpan>& spans, const TextBox& box, const FontMetrics& metrics);
 
-// The text as drawn in the box: at ChooseFontSize, and when it still does not fit, lines below the
-// box dropped and a line too wide cut with an ellipsis.
+// The text as drawn in the box: at ChooseFontSize; when it still does not fit and wraps, a word
+// wider than the box cut between its letters; failing that, lines below the box dropped and a
+// line too wide cut with an ellipsis.
 TextBlock FitText(const std::vector<TextSpan>& spans, const TextBox& box, const FontMetrics& metrics);
 
 }  // namespace engine
