@@ -63,6 +63,28 @@ TEST_F(SdlText, CaptionsShrinkToFitTheirBoxWithTheRealFont) {
     }
 }
 
+TEST_F(SdlText, BestFitMeasuresLinesWholeSoAParagraphIsNotShrunkToTheSmallestSize) {
+    // The rate prompt's text in its box of a 360x640 window: word widths added up came out a few
+    // pixels under the shaped line, a size that fits seemed not to, and the search fell to its
+    // smallest size, 7 px.
+    struct Case {
+        const char* text;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"Pokud se vám hra líbí, věnujte prosím chvilku jejímu hodnocení v obchodě. Děkujeme!", "cs"},
+        {"Ha tetszik a játék, szánj rá egy percet, és értékeld a boltban. Köszönjük!", "hu"},
+    };
+    for (const Case& c : cases) {
+        const TextBox box{280, 86, 46 / 3.0f, 20 / 3.0f, true, true, c.language};
+        const auto spans = ParseMarkup(c.text, false, false, false);
+        const TextBlock block = FitText(spans, box, fonts);
+        EXPECT_TRUE(block.fits) << c.text;
+        EXPECT_GE(block.size, 14) << c.text;
+        for (const TextLine& line : block.lines) EXPECT_LE(line.width, 280) << c.text;
+    }
+}
+
 TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
     Game game(200, 200, {});
     ASSERT_TRUE(game.backend) << game.error;
