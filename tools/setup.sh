@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 # default-jdk-headless: javac and a JVM for the tests of the Android services over JNI.
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfribidi-dev
+          libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfribidi-dev libicu-dev libwoff-dev
           python3 librsvg2-bin default-jdk-headless)
 
 # What the tests, fuzzing, end-to-end, benchmark and packaging modes need on top.

@@ -45,6 +45,9 @@ for name in sorted(os.listdir(src)):
         shutil.copy(os.path.join(src, name), os.path.join(out, 'fonts', name))
     ext = os.path.splitext(name)[1]
     family, _, style = stem.partition('-')
+    # A face of one language's own ("NotoSansCJK-Regular.ja") is a family of its own.
+    if '.' in style:
+        family += '-' + style.rsplit('.', 1)[1]
     weight = 'bold' if 'Bold' in style else 'normal'
     italic = 'italic' if ('Oblique' in style or 'Italic' in style) else 'normal'
     fmt = {'.ttf': 'truetype', '.otf': 'opentype', '.woff': 'woff', '.woff2': 'woff2'}[ext.lower()]

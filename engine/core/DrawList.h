@@ -32,6 +32,9 @@ struct DrawText {
     bool bestFit = false;  // shrink to fit the rectangle
     bool wrap = false;
     bool smooth = true;    // bilinear filtering of the glyphs
+    // The language the text is written in (a language file's code, "ja", "zh-Hans"); empty when
+    // unknown. It chooses the face of letters whose shapes differ by language, and the line breaks.
+    std::string language;
     friend bool operator==(const DrawText&, const DrawText&) = default;
 };
 

@@ -24,6 +24,7 @@ void Engine::BuildDrawList(DrawList& out) const {
         Vec2 lo = a.Apply({r.x, r.y}), hi = a.Apply({r.x + r.width, r.y + r.height});
         return Rect{ox + lo.x * s, screen.y - (oy + hi.y * s), (hi.x - lo.x) * s, (hi.y - lo.y) * s};
     };
+    const float readable = ReadableTextPoints * backend.PixelsPerPoint();
     std::vector<const Component*> overlays;
     std::function<void(const GameObject&, float, Affine)> walk = [&](const GameObject& o, float alpha, Affine parent) {
         if (!o.activeSelf || o.destroyed) return;
@@ -33,7 +34,8 @@ void Engine::BuildDrawList(DrawList& out) const {
         Affine total{local.scale * parent.scale, local.translate * parent.scale + parent.translate};
         alpha *= o.Visual.alpha;
         const Rect onScreen = toScreen(o.worldRect, total);
-        DrawContext context{out, onScreen, alpha, s * total.scale};
+        // An object scaled by its animation scales its text with it, down to nothing.
+        DrawContext context{out, onScreen, alpha, s * total.scale, readable * total.scale, textLanguage};
         for (auto& comp : o.components) {
             if (!comp->IsEnabled() || comp->destroyed) continue;
             comp->AppendDrawing(context);
@@ -43,7 +45,8 @@ void Engine::BuildDrawList(DrawList& out) const {
     };
     for (auto* root : Roots()) walk(*root, 1, Affine{});
     for (auto* c : overlays) {
-        OverlayContext context{out, c->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, s};
+        OverlayContext context{out, c->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, s,
+                               readable, textLanguage};
         c->AppendOverlay(context);
     }
 }

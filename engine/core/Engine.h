@@ -217,6 +217,14 @@ public:
     // Whether anything animates or a routine or timer is due: an idle frame can wait for input.
     bool Busy() const;
 
+    // The smallest size text is drawn at, in points (CSS pixels in the page): smaller is hard to
+    // read on any screen, so a text that needs less room is given more or is cut, never shrunk.
+    static constexpr float ReadableTextPoints = 11;
+    // The language the shown texts are in (a language file's code); a label that names no
+    // language of its own is drawn as written in it.
+    void SetTextLanguage(std::string code) { textLanguage = std::move(code); }
+    const std::string& TextLanguage() const { return textLanguage; }
+
     // Screen pixels (y up) to reference units and back.
     Vec2 ScreenToReference(Vec2 screen) const;
     float ReferenceScale() const;
@@ -296,6 +304,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> persistentRoots;
     int sceneIndex = -1;
     std::string sceneName;
+    std::string textLanguage;
     std::optional<std::string> pendingLoad;
 
     struct PendingDestroy {

@@ -16,6 +16,9 @@ struct DrawContext {
     Rect onScreen;       // the object's rectangle in screen pixels, y down, after its visual scale and offset
     float alpha = 1;     // the object's alpha times its parents'
     float pixelScale = 1;  // screen pixels per reference unit, the object's visual scale included
+    // No text is drawn smaller than this many screen pixels (times the object's visual scale).
+    float readableSize = 0;
+    std::string_view language;  // of the texts shown now, for texts that don't name their own
 };
 
 // Drawn over everything else once the scene is drawn (an open drop-down list).
@@ -24,6 +27,8 @@ struct OverlayContext {
     Rect control;  // the object's rectangle in reference units (y up)
     std::function<Rect(const Rect&)> toScreen;
     float screenScale = 1;
+    float readableSize = 0;
+    std::string_view language;
 };
 
 class ScreenElement {

@@ -17,8 +17,21 @@ void Dropdown::Update() {
 }
 
 void Dropdown::RefreshCaption() {
-    if (captionText && value >= 0 && value < static_cast<int>(options.size()))
+    if (captionText && value >= 0 && value < static_cast<int>(options.size())) {
         captionText->text = options[static_cast<size_t>(value)];
+        captionText->language = OptionLanguage(value, {});
+    }
+}
+
+std::string Dropdown::OptionLanguage(int index, std::string_view shown) const {
+    if (index >= 0 && index < static_cast<int>(optionLanguages.size()) && !optionLanguages[static_cast<size_t>(index)].empty())
+        return optionLanguages[static_cast<size_t>(index)];
+    return std::string(shown);
+}
+
+void Dropdown::SetOptionLanguages(std::vector<std::string> languages) {
+    optionLanguages = std::move(languages);
+    RefreshCaption();
 }
 
 void Dropdown::SetValueWithoutNotify(int index) {

@@ -20,9 +20,15 @@ public:
     // The label that shows the selected option's caption.
     Label* captionText = nullptr;
     IntEvent onValueChanged;
+    // The language each option is written in, when they differ (a chooser naming each language in
+    // its own); an option past its end is in the language of the game's texts.
+    std::vector<std::string> optionLanguages;
 
     virtual bool IsRich() const { return false; }
     int Value() const { return value; }
+    std::string OptionLanguage(int index, std::string_view shown) const;
+    // Sets optionLanguages and the caption's language to match.
+    void SetOptionLanguages(std::vector<std::string> languages);
     // Selects an option and, if the index changed, tells the bindings and listeners.
     void SetValue(int index);
     void SetValueWithoutNotify(int index);

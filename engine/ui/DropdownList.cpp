@@ -44,8 +44,11 @@ int DropdownOptionAt(const Dropdown& dropdown, const Rect& control, Vec2 point) 
     return -1;
 }
 
-void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std::function<Rect(const Rect&)>& toScreen,
-                        DrawList& list, float scale) {
+void AppendDropdownList(const Dropdown& dropdown, const OverlayContext& context) {
+    const auto& toScreen = context.toScreen;
+    const Rect& control = context.control;
+    DrawList& list = context.list;
+    const float scale = context.screenScale;
     for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
         const Rect row = DropdownOptionRect(dropdown, control, i);
         if (row.width <= 0) continue;
@@ -56,7 +59,10 @@ void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std
         t.rect = {r.x + 24 * scale, r.y, r.width - 48 * scale, r.height};
         // A left-to-right mark first: the rows line up on the left whatever script names them.
         t.text = "\xE2\x80\x8E" + dropdown.options[static_cast<size_t>(i)];
-        t.fontSize = r.height * 0.45f;
+        t.fontSize = std::max(r.height * 0.45f, context.readableSize);
+        t.minFontSize = std::min(t.minFontSize, t.fontSize);
+        t.minFontSize = std::max(t.minFontSize, context.readableSize);
+        t.language = dropdown.OptionLanguage(i, context.language);
         t.color = {0.15f, 0.15f, 0.15f, 1};
         t.hAlign = HAlign::Left;
         t.rich = dropdown.IsRich();
@@ -81,7 +87,7 @@ void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std
 namespace engine {
 
 void Dropdown::AppendOverlay(OverlayContext& context) const {
-    AppendDropdownList(*this, context.control, context.toScreen, context.list, context.screenScale);
+    AppendDropdownList(*this, context);
 }
 
 void Dropdown::NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) {

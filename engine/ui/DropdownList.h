@@ -23,7 +23,6 @@ Rect DropdownOptionRect(const Dropdown& dropdown, const Rect& control, int index
 Rect DropdownListRect(const Dropdown& dropdown, const Rect& control);
 // The option under a point, or -1.
 int DropdownOptionAt(const Dropdown& dropdown, const Rect& control, Vec2 point);
-void AppendDropdownList(const Dropdown& dropdown, const Rect& control, const std::function<Rect(const Rect&)>& toScreen,
-                        DrawList& list, float scale);
+void AppendDropdownList(const Dropdown& dropdown, const OverlayContext& context);
 
 }  // namespace engine

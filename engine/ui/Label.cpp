@@ -29,8 +29,8 @@ void Label::AppendDrawing(DrawContext& context) const {
     DrawText t;
     t.rect = context.onScreen;
     t.text = text;
-    t.fontSize = fontSize * context.pixelScale;
-    t.minFontSize = minFontSize * context.pixelScale;
+    t.fontSize = std::max(fontSize * context.pixelScale, context.readableSize);
+    t.minFontSize = std::clamp(minFontSize * context.pixelScale, context.readableSize, t.fontSize);
     t.color = color;
     t.color.a *= context.alpha;
     ParseAlignment(alignment, t.hAlign, t.vAlign);
@@ -40,6 +40,7 @@ void Label::AppendDrawing(DrawContext& context) const {
     t.bestFit = bestFit;
     t.wrap = wrap;
     t.smooth = smooth;
+    t.language = language.empty() ? std::string(context.language) : language;
     if (!t.text.empty() && t.color.a > 0) context.list.commands.push_back(std::move(t));
 }
 

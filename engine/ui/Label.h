@@ -20,6 +20,9 @@ public:
     std::string alignment = "center";
     bool raycastTarget = false;
     bool smooth = true;
+    // The language of the text when it is not the one the game's texts are in now (a language's
+    // own name in a chooser); empty otherwise.
+    std::string language;
 
     virtual bool IsRich() const { return false; }
     void SetText(std::string value) { text = std::move(value); }

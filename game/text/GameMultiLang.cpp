@@ -101,9 +101,12 @@ void GameMultiLang::LoadLanguage() {
     if (prefs.GetInt("_language_index", -1) == -1) prefs.SetInt("_language_index", 0);
     // A stored language that can't be read leaves the default's texts, never blank labels; the
     // stored choice is kept, in case its file comes back.
-    if (LoadLanguageFile(code) || code == defaultLang) return;
-    e.GetLog().Error("the default language \"" + defaultLang + "\" is used instead");
-    LoadLanguageFile(defaultLang);
+    if (!LoadLanguageFile(code) && code != defaultLang) {
+        e.GetLog().Error("the default language \"" + defaultLang + "\" is used instead");
+        LoadLanguageFile(defaultLang);
+    }
+    // Letters that Chinese, Japanese and Korean each write their own way take the table's language's shapes.
+    e.SetTextLanguage(languageInUse);
 }
 
 bool GameMultiLang::LoadLanguageFile(const std::string& code) {

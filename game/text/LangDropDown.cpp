@@ -51,6 +51,8 @@ void LangDropDown::Awake() {
     }
     // Set before listening: showing the stored choice is no new choice.
     drp->SetValueWithoutNotify(GameMultiLang::ShownLanguageIndex(myLangs, engine().Prefs().GetInt("_language_index", 0)));
+    // Each language is named in its own words, drawn with its own letter shapes.
+    drp->SetOptionLanguages(myLangs);
     drp->AddListener([this](int value) { OnLanguageSelected(value); });
 }
 

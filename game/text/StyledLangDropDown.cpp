@@ -13,6 +13,8 @@ void StyledLangDropDown::Awake() {
         return;
     }
     drp->SetValueWithoutNotify(GameMultiLang::ShownLanguageIndex(myLangs, engine().Prefs().GetInt("_language_index", 0)));
+    // Each language is named in its own words, drawn with its own letter shapes.
+    drp->SetOptionLanguages(myLangs);
     drp->AddListener([this](int value) { OnLanguageSelected(value); });
 }
 

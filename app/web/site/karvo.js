@@ -16,8 +16,26 @@
 
   const css = (r, g, b, a) =>
     `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
-  const fontOf = (face, size) =>
-    `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stack}`;
+  // A language's own face ("NotoSansCJK-ja") comes before the other languages' faces of its
+  // script, so Chinese, Japanese and Korean letters take their own shapes.
+  const stacks = new Map();
+  function stackFor(language) {
+    let s = stacks.get(language);
+    if (s === undefined) {
+      const families = stack.split(/,\s*/);
+      const own = families.indexOf(`"NotoSansCJK-${language}"`);
+      if (own > 0) {
+        const [family] = families.splice(own, 1);
+        const first = families.findIndex((f) => f.startsWith('"NotoSansCJK-'));
+        families.splice(first < 0 ? families.length - 1 : first, 0, family);
+      }
+      s = families.join(', ');
+      stacks.set(language, s);
+    }
+    return s;
+  }
+  const fontOf = (face, size, language = '') =>
+    `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stackFor(language)}`;
 
   // Measurements are asked for every text of every drawn frame: kept until the fonts change.
   let widths = new Map();
@@ -116,18 +134,18 @@
       ctx.closePath();
       ctx.fill();
     },
-    run(text, face, size, x, y, r, g, b, a) {
-      ctx.font = fontOf(face, size);
+    run(text, face, size, x, y, r, g, b, a, language) {
+      ctx.font = fontOf(face, size, language);
       ctx.fillStyle = css(r, g, b, a);
       ctx.textBaseline = 'alphabetic';
       ctx.fillText(text, x, y + metricsOf(size).ascent);
     },
-    width(text, face, size) {
-      const key = `${face}|${size}|${text}`;
+    width(text, face, size, language) {
+      const key = `${face}|${size}|${language}|${text}`;
       let w = widths.get(key);
       if (w === undefined) {
         if (widths.size > 20000) widths = new Map();
-        ctx.font = fontOf(face, size);
+        ctx.font = fontOf(face, size, language);
         w = Math.ceil(ctx.measureText(text).width);
         widths.set(key, w);
       }

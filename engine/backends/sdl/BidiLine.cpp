@@ -24,13 +24,14 @@ bool IsRightToLeft(std::string_view text) {
     return FRIBIDI_IS_RTL(fribidi_get_par_direction(types.data(), static_cast<FriBidiStrIndex>(types.size())));
 }
 
-std::vector<VisualPiece> VisualLine(const TextLine& line, bool rightToLeft, int size, const SdlFonts& fonts) {
+std::vector<VisualPiece> VisualLine(const TextLine& line, bool rightToLeft, int size, const SdlFonts& fonts,
+                                    std::string_view language) {
     // The logical line as pieces of one font each, with the code points they span.
     std::vector<VisualPiece> logical;
     std::vector<FriBidiChar> cps;
     std::vector<size_t> pieceStart;
     for (const TextRun& run : line.runs)
-        for (auto& piece : fonts.Pieces(run.face, run.text)) {
+        for (auto& piece : fonts.Pieces(run.face, run.text, language)) {
             auto points = CodePoints(piece.text);
             if (points.empty()) continue;
             pieceStart.push_back(cps.size());

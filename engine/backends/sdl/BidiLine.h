@@ -20,6 +20,7 @@ struct VisualPiece {
 // Whether a text's first strong letter is right-to-left.
 bool IsRightToLeft(std::string_view text);
 
-std::vector<VisualPiece> VisualLine(const TextLine& line, bool rightToLeft, int size, const SdlFonts& fonts);
+std::vector<VisualPiece> VisualLine(const TextLine& line, bool rightToLeft, int size, const SdlFonts& fonts,
+                                    std::string_view language = {});
 
 }  // namespace engine

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include <woff2/decode.h>
+#include <woff2/output.h>
+
 #include "engine/core/SafeFile.h"
 
 namespace engine {
@@ -87,7 +90,7 @@ const char* SdlFonts::FileName(FontFace face) {
     return "DejaVuSans.ttf";
 }
 
-SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
+SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& l) : log(l) {
     if (TTF_Init() != 0) {
         log.Error(std::string("text can't be drawn: SDL_ttf failed to start: ") + TTF_GetError());
         return;
@@ -112,7 +115,7 @@ SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
         const auto ext = entry.path().extension();
         bool own = false;
         for (int i = 0; i < FontFaceCount; ++i) own |= name == FileName(static_cast<FontFace>(i));
-        if (!own && (ext == ".ttf" || ext == ".otf") && entry.is_regular_file(error)) others.push_back(entry.path());
+        if (!own && (ext == ".ttf" || ext == ".otf" || ext == ".woff2") && entry.is_regular_file(error)) others.push_back(entry.path());
     }
     std::sort(others.begin(), others.end());
     for (auto& file : others) {
@@ -121,22 +124,47 @@ SdlFonts::SdlFonts(const std::filesystem::path& fontsDir, Log& log) {
             log.Error("font " + file.string() + " can't be read; its characters are drawn as boxes");
             continue;
         }
-        fallback.push_back(std::move(bytes));
+        // "NotoSansCJK-Regular.ja.woff2": the stem's last dot marks the language.
+        const std::string stem = file.stem().string();
+        const size_t dot = stem.rfind('.');
+        fallback.push_back({file, std::move(bytes), dot == std::string::npos ? std::string() : stem.substr(dot + 1)});
     }
     for (int i = 0; i < FontFaceCount; ++i) {
         const auto& bytes = synthetic[static_cast<size_t>(i)] ? data[0] : data[static_cast<size_t>(i)];
         probes.push_back(TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, ProbeSize));
     }
-    for (size_t i = 0; i < fallback.size(); ++i) {
-        probes.push_back(TTF_OpenFontRW(SDL_RWFromConstMem(fallback[i].data(), static_cast<int>(fallback[i].size())), 1, ProbeSize));
-        if (!probes.back()) log.Error(std::string("a fallback font can't be opened: ") + TTF_GetError());
+}
+
+const SdlFonts::FallbackFace* SdlFonts::Loaded(int source) const {
+    if (source < 1 || static_cast<size_t>(source) > fallback.size()) return nullptr;
+    FallbackFace& f = fallback[static_cast<size_t>(source - 1)];
+    if (f.loaded) return f.probe ? &f : nullptr;
+    // Made ready the first time a character is looked for there, before any answer is given:
+    // until then no text has been set with it.
+    f.loaded = true;
+    if (f.file.extension() == ".woff2") {
+        // Unpacked once: FreeType would unpack it again at every size it is opened at.
+        std::string sfnt;
+        woff2::WOFF2StringOut out(&sfnt);
+        out.SetMaxSize(MaxFontBytes);
+        if (!woff2::ConvertWOFF2ToTTF(f.bytes.data(), f.bytes.size(), &out)) {
+            log.Error("font " + f.file.string() + " is not a readable WOFF2 file; its characters are drawn as boxes");
+            f.bytes.clear();
+            return nullptr;
+        }
+        f.bytes.assign(sfnt.begin(), sfnt.begin() + static_cast<std::ptrdiff_t>(out.Size()));
     }
+    f.probe = TTF_OpenFontRW(SDL_RWFromConstMem(f.bytes.data(), static_cast<int>(f.bytes.size())), 1, ProbeSize);
+    if (!f.probe) log.Error("font " + f.file.string() + " can't be opened (" + TTF_GetError() + "); its characters are drawn as boxes");
+    return f.probe ? &f : nullptr;
 }
 
 SdlFonts::~SdlFonts() {
     for (auto& [key, entry] : open) TTF_CloseFont(entry.font);
     for (TTF_Font* probe : probes)
         if (probe) TTF_CloseFont(probe);
+    for (auto& f : fallback)
+        if (f.probe) TTF_CloseFont(f.probe);
     if (ttfReady) TTF_Quit();
 }
 
@@ -171,13 +199,38 @@ TTF_Font* SdlFonts::Font(FontFace face, int size) const {
 }
 
 bool SdlFonts::Provides(FontFace face, int source, char32_t codePoint) const {
-    const size_t probe = source == 0 ? static_cast<size_t>(face) : FontFaceCount + static_cast<size_t>(source - 1);
-    return probe < probes.size() && probes[probe] && TTF_GlyphIsProvided32(probes[probe], codePoint);
+    if (source == 0) {
+        const auto probe = static_cast<size_t>(face);
+        return probe < probes.size() && probes[probe] && TTF_GlyphIsProvided32(probes[probe], codePoint);
+    }
+    const FallbackFace* f = Loaded(source);
+    return f && TTF_GlyphIsProvided32(f->probe, codePoint);
 }
 
-std::vector<SdlFonts::Piece> SdlFonts::Pieces(FontFace face, std::string_view text) const {
+const std::string& SdlFonts::FallbackLanguage(int source) const {
+    static const std::string none;
+    return source >= 1 && static_cast<size_t>(source) <= fallback.size() ? fallback[static_cast<size_t>(source - 1)].language : none;
+}
+
+const std::vector<int>& SdlFonts::SearchOrder(std::string_view language) const {
+    if (auto it = searchOrders.find(language); it != searchOrders.end()) return it->second;
+    // "zh-Hant-TW" is served by a face for "zh-Hant".
+    auto serves = [&](const std::string& own) {
+        return !own.empty() && language.starts_with(own) && (language.size() == own.size() || language[own.size()] == '-');
+    };
+    std::vector<int> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < fallback.size(); ++i) {
+            const std::string& own = fallback[i].language;
+            const int rank = serves(own) ? 0 : own.empty() ? 1 : 2;
+            if (rank == pass) order.push_back(static_cast<int>(i) + 1);
+        }
+    return searchOrders.emplace(std::string(language), std::move(order)).first->second;
+}
+
+std::vector<SdlFonts::Piece> SdlFonts::Pieces(FontFace face, std::string_view text, std::string_view language) const {
     std::vector<Piece> pieces;
-    const int sources = 1 + static_cast<int>(fallback.size());
+    const std::vector<int>& order = SearchOrder(language);
     for (size_t at = 0; at < text.size();) {
         const size_t start = at;
         const char32_t c = NextCodePoint(text, at);
@@ -185,7 +238,7 @@ std::vector<SdlFonts::Piece> SdlFonts::Pieces(FontFace face, std::string_view te
         if (!pieces.empty() && IsNeutral(c) && Provides(face, pieces.back().source, c)) {
             source = pieces.back().source;
         } else if (!Provides(face, 0, c)) {
-            for (int s = 1; s < sources; ++s)
+            for (int s : order)
                 if (Provides(face, s, c)) {
                     source = s;
                     break;
@@ -200,13 +253,12 @@ std::vector<SdlFonts::Piece> SdlFonts::Pieces(FontFace face, std::string_view te
 
 TTF_Font* SdlFonts::PieceFont(FontFace face, const Piece& piece, int size) const {
     TTF_Font* font = nullptr;
-    if (piece.source == 0 || static_cast<size_t>(piece.source) > fallback.size()) {
-        font = Font(face, size);
-    } else {
+    if (const FallbackFace* f = piece.source == 0 ? nullptr : Loaded(piece.source)) {
         // A script face has one weight: bold labels embolden it.
         const bool bold = face == FontFace::Bold || face == FontFace::BoldItalic;
-        font = OpenAt(FontFaceCount * (1 + piece.source) + (bold ? 1 : 0), fallback[static_cast<size_t>(piece.source - 1)],
-                    bold ? TTF_STYLE_BOLD : 0, size);
+        font = OpenAt(FontFaceCount * (1 + piece.source) + (bold ? 1 : 0), f->bytes, bold ? TTF_STYLE_BOLD : 0, size);
+    } else {
+        font = Font(face, size);
     }
     if (!font) return nullptr;
     TTF_SetFontDirection(font, piece.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
@@ -221,11 +273,15 @@ int SdlFonts::PieceWidth(FontFace face, const Piece& piece, int size) const {
     return w;
 }
 
-int SdlFonts::Width(FontFace face, int size, std::string_view text) const {
+int SdlFonts::Width(FontFace face, int size, std::string_view text, std::string_view language) const {
     if (!HasFonts() || text.empty()) return 0;
     int width = 0;
-    for (const Piece& piece : Pieces(face, text)) width += PieceWidth(face, piece, size);
+    for (const Piece& piece : Pieces(face, text, language)) width += PieceWidth(face, piece, size);
     return width;
+}
+
+std::vector<size_t> SdlFonts::LineBreaks(std::string_view paragraph, std::string_view language) const {
+    return breaker.Breaks(paragraph, language);
 }
 
 int SdlFonts::Height(int size) const {

@@ -19,7 +19,7 @@ Uint8 Channel(float v) {
 }
 
 TextBox BoxOf(const DrawText& t) {
-    return {t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap};
+    return {t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
 }
 
 float AlignFactor(HAlign a) {
@@ -48,6 +48,8 @@ std::string SdlTextCache::Key(const DrawText& t) {
     key += px(t.fontSize) + ',' + px(t.minFontSize) + ',' + px(t.rect.width) + ',' + px(t.rect.height) + ',';
     key += static_cast<char>('0' + (t.bold ? 1 : 0) + (t.italic ? 2 : 0) + (t.rich ? 4 : 0));
     key += static_cast<char>('0' + (t.bestFit ? 1 : 0) + (t.wrap ? 2 : 0) + 4 * static_cast<int>(t.hAlign));
+    // The language chooses faces and line breaks: the same letters in two languages differ.
+    key += std::to_string(t.language.size()) + ':' + t.language;
     key += '|';
     key += t.text;
     return key;
@@ -60,6 +62,8 @@ std::string SdlTextCache::ShapeKey(const DrawText& t) {
     key += share(t.minFontSize) + ',' + share(t.rect.width) + ',' + share(t.rect.height) + ',';
     key += static_cast<char>('0' + (t.bold ? 1 : 0) + (t.italic ? 2 : 0) + (t.rich ? 4 : 0));
     key += static_cast<char>('0' + (t.bestFit ? 1 : 0) + (t.wrap ? 2 : 0) + 4 * static_cast<int>(t.hAlign));
+    // The language chooses faces and line breaks: the same letters in two languages differ.
+    key += std::to_string(t.language.size()) + ':' + t.language;
     key += '|';
     key += t.text;
     return key;
@@ -95,7 +99,7 @@ SdlTextCache::Entry SdlTextCache::Build(const DrawText& t) {
     for (size_t i = 0; i < block.lines.size(); ++i) {
         const TextLine& line = block.lines[i];
         const int lineX = entry.padX + static_cast<int>(std::lround(static_cast<float>(block.width - line.width) * AlignFactor(entry.align)));
-        for (const VisualPiece& piece : VisualLine(line, rtl, block.size, fonts)) {
+        for (const VisualPiece& piece : VisualLine(line, rtl, block.size, fonts, t.language)) {
             TTF_Font* font = fonts.PieceFont(piece.face, piece.piece, block.size);
             if (!font) continue;
             SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.piece.text.c_str(), white);

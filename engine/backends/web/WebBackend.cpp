@@ -15,9 +15,11 @@ EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
 EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo.begin(r, g, b, a); });
 EM_JS(void, karvo_js_rect, (float x, float y, float w, float h, float r, float g, float b, float a, float radius),
       { Module.karvo.rect(x, y, w, h, r, g, b, a, radius); });
-EM_JS(void, karvo_js_run, (const char* text, int face, int size, float x, float y, float r, float g, float b, float a),
-      { Module.karvo.run(UTF8ToString(text), face, size, x, y, r, g, b, a); });
-EM_JS(int, karvo_js_width, (const char* text, int face, int size), { return Module.karvo.width(UTF8ToString(text), face, size); });
+EM_JS(void, karvo_js_run,
+      (const char* text, int face, int size, float x, float y, float r, float g, float b, float a, const char* language),
+      { Module.karvo.run(UTF8ToString(text), face, size, x, y, r, g, b, a, UTF8ToString(language)); });
+EM_JS(int, karvo_js_width, (const char* text, int face, int size, const char* language),
+      { return Module.karvo.width(UTF8ToString(text), face, size, UTF8ToString(language)); });
 EM_JS(int, karvo_js_height, (int size), { return Module.karvo.height(size); });
 EM_JS(int, karvo_js_line_skip, (int size), { return Module.karvo.lineSkip(size); });
 EM_JS(int, karvo_js_capture, (const char* file), { return Module.karvo.capture(UTF8ToString(file)); });
@@ -30,11 +32,12 @@ EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); })
 namespace engine {
 
 namespace {
-// The page measures with the same fonts it draws with; the line rules are the desktop's.
+// The page measures with the same fonts it draws with, its language's own face first; the line
+// breaks are the layout's built-in rules.
 class PageFontMetrics final : public FontMetrics {
 public:
-    int Width(FontFace face, int size, std::string_view text) const override {
-        return karvo_js_width(std::string(text).c_str(), static_cast<int>(face), size);
+    int Width(FontFace face, int size, std::string_view text, std::string_view language) const override {
+        return karvo_js_width(std::string(text).c_str(), static_cast<int>(face), size, std::string(language).c_str());
     }
     int Height(int size) const override { return karvo_js_height(size); }
     int LineSkip(int size) const override { return karvo_js_line_skip(size); }
@@ -58,7 +61,7 @@ float AlignFactor(HAlign a) {
 void DrawTextBox(const DrawText& t) {
     static const PageFontMetrics metrics;
     const auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
-    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap};
+    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
     const TextBlock block = FitText(spans, box, metrics);
     const float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
     float y = t.rect.y;
@@ -69,7 +72,7 @@ void DrawTextBox(const DrawText& t) {
         const float lineX = x + static_cast<float>(block.width - line.width) * AlignFactor(t.hAlign);
         for (const TextRun& run : line.runs)
             karvo_js_run(run.text.c_str(), static_cast<int>(run.face), block.size, lineX + static_cast<float>(run.x), y,
-                         t.color.r, t.color.g, t.color.b, t.color.a);
+                         t.color.r, t.color.g, t.color.b, t.color.a, t.language.c_str());
         y += skip;
     }
 }

@@ -1,6 +1,7 @@
 // The language choosers: the stored choice shown at start, a choice stored and the scene loaded
 // again, and the texts in the new language afterwards.
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/DropdownList.h"
 #include "game/board/GameManager.h"
+#include "game/text/GameMultiLang.h"
 #include "game/text/LangDropDown.h"
 #include "game/text/StyledLangDropDown.h"
 #include "tests/game/social/SocialFixture.h"
@@ -250,6 +252,24 @@ TEST_F(ChooserFixture, TheLongListScrollsByDraggingAndATapPicksTheRowUnderTheFin
     Frames(2);
     OpenSettings();
     EXPECT_EQ(Text(std::string(Standard) + "/Caption"), "한국어");
+}
+
+// Chinese, Japanese and Korean write many of the same characters differently: every text is
+// drawn as written in the language of the texts, and each chooser row in the language it names.
+TEST_F(ChooserFixture, TextsAreDrawnInTheirLanguageAndEachChooserRowInItsOwn) {
+    prefs.SetString("_language", "ja");
+    StartWithServices("MainMenu");
+    OpenSettings();
+    ASSERT_TRUE(Drive(std::string("click ") + Standard)["ok"]);
+    Frames(1);
+    std::map<std::string, std::string> languageOf;
+    for (auto& command : engine->LastDrawList().commands)
+        if (auto* t = std::get_if<engine::DrawText>(&command)) languageOf[t->text] = t->language;
+    EXPECT_EQ(languageOf[game::GameMultiLang::GetTraduction("MENU_SETTINGS")], "ja");
+    // The rows begin with a left-to-right mark.
+    EXPECT_EQ(languageOf["\xE2\x80\x8E" "日本語"], "ja");
+    EXPECT_EQ(languageOf["\xE2\x80\x8E" "简体中文"], "zh-Hans");
+    EXPECT_EQ(languageOf["日本語"], "ja") << "the caption of the chosen language";
 }
 
 TEST(LanguageChooserCheck, NamesAMissingDropdownAndUnmatchedCodes) {

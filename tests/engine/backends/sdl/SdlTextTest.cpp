@@ -31,7 +31,7 @@ TEST_F(SdlText, EachFaceComesFromItsShippedFile) {
         EXPECT_STREQ(TTF_FontFaceFamilyName(font), "DejaVu Sans");
         EXPECT_EQ(TTF_FontFaceStyleName(font), style);
     }
-    EXPECT_GT(fonts.Width(FontFace::Bold, 40, "2048"), fonts.Width(FontFace::Regular, 40, "2048"));
+    EXPECT_GT(fonts.Width(FontFace::Bold, 40, "2048", ""), fonts.Width(FontFace::Regular, 40, "2048", ""));
 }
 
 TEST_F(SdlText, CaptionsShrinkToFitTheirBoxWithTheRealFont) {
@@ -63,6 +63,28 @@ TEST_F(SdlText, CaptionsShrinkToFitTheirBoxWithTheRealFont) {
     }
 }
 
+TEST_F(SdlText, BestFitMeasuresLinesWholeSoAParagraphIsNotShrunkToTheSmallestSize) {
+    // The rate prompt's text in its box of a 360x640 window: word widths added up came out a few
+    // pixels under the shaped line, a size that fits seemed not to, and the search fell to its
+    // smallest size, 7 px.
+    struct Case {
+        const char* text;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"Pokud se vám hra líbí, věnujte prosím chvilku jejímu hodnocení v obchodě. Děkujeme!", "cs"},
+        {"Ha tetszik a játék, szánj rá egy percet, és értékeld a boltban. Köszönjük!", "hu"},
+    };
+    for (const Case& c : cases) {
+        const TextBox box{280, 86, 46 / 3.0f, 20 / 3.0f, true, true, c.language};
+        const auto spans = ParseMarkup(c.text, false, false, false);
+        const TextBlock block = FitText(spans, box, fonts);
+        EXPECT_TRUE(block.fits) << c.text;
+        EXPECT_GE(block.size, 14) << c.text;
+        for (const TextLine& line : block.lines) EXPECT_LE(line.width, 280) << c.text;
+    }
+}
+
 TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
     Game game(200, 200, {});
     ASSERT_TRUE(game.backend) << game.error;
@@ -85,13 +107,15 @@ TEST(SdlTextCache, BuildsATextureOnlyWhenTheGlyphsChange) {
 
     for (auto change : std::vector<std::function<void(DrawText&)>>{
              [](DrawText& t) { t.text = "Best"; }, [](DrawText& t) { t.fontSize = 30; },
-             [](DrawText& t) { t.italic = true; }, [](DrawText& t) { t.rect.width = 90; }}) {
+             [](DrawText& t) { t.italic = true; }, [](DrawText& t) { t.rect.width = 90; },
+             // Faces and line breaks follow the language.
+             [](DrawText& t) { t.language = "ja"; }}) {
         auto before = cache.TexturesBuilt();
         change(text);
         cache.Draw(text);
         EXPECT_EQ(cache.TexturesBuilt(), before + 1);
     }
-    EXPECT_EQ(cache.Size(), 5u);
+    EXPECT_EQ(cache.Size(), 6u);
 
     // What is no longer drawn goes after a few seconds of frames; what is drawn stays.
     for (int i = 0; i < 400; ++i) {

@@ -45,20 +45,61 @@ protected:
     Log log;
     SdlFonts fonts{Assets / "fonts", log};
 
-    // Where a text asks for a glyph no shipped face has, in any of the four label faces.
-    std::vector<std::string> Missing(const std::string& where, std::string_view text) {
+    static std::string Code(char32_t c) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return code;
+    }
+    static bool IsCjk(char32_t c) {
+        return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
+               (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0xFF00 && c <= 0xFFEF);
+    }
+    bool HasOwnFace(const std::string& language) {
+        for (int s = 1; s <= static_cast<int>(fonts.FallbackCount()); ++s)
+            if (fonts.FallbackLanguage(s) == language) return true;
+        return false;
+    }
+
+    // Where a text in `language` asks for a glyph no shipped face has, in any of the four label
+    // faces, or draws a Chinese, Japanese or Korean character with another language's face.
+    std::vector<std::string> Missing(const std::string& where, std::string_view text, const std::string& language = {}) {
         std::vector<std::string> missing;
+        const bool own = !language.empty() && HasOwnFace(language);
         for (int f = 0; f < FontFaceCount; ++f) {
             const auto face = static_cast<FontFace>(f);
-            for (auto& piece : fonts.Pieces(face, text))
-                for (char32_t c : Decode(piece.text))
-                    if (c >= 0x20 && !fonts.Provides(face, piece.source, c)) {
-                        char code[16];
-                        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-                        missing.push_back(where + ": " + code + " in face " + std::to_string(f));
-                    }
+            for (auto& piece : fonts.Pieces(face, text, language))
+                for (char32_t c : Decode(piece.text)) {
+                    if (c >= 0x20 && !fonts.Provides(face, piece.source, c))
+                        missing.push_back(where + ": " + Code(c) + " in face " + std::to_string(f));
+                    else if (own && IsCjk(c) && fonts.FallbackLanguage(piece.source) != language)
+                        missing.push_back(where + ": " + Code(c) + " is not in the face of " + language);
+                }
         }
         return missing;
+    }
+
+    // The language choosers' options, each with the code of the language it names.
+    std::vector<std::pair<std::string, std::string>> ChooserNames() {
+        std::vector<std::pair<std::string, std::string>> names;
+        for (auto& entry : std::filesystem::directory_iterator(Assets / "scenes")) {
+            std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
+                if (j.is_object() && j.contains("components") && j["components"].is_array()) {
+                    nlohmann::json langs, options;
+                    for (auto& c : j["components"]) {
+                        const std::string type = c.value("type", "");
+                        if (type.ends_with("LangDropDown")) langs = c.value("myLangs", nlohmann::json::array());
+                        if (type == "Dropdown" || type == "RichDropdown") options = c.value("options", nlohmann::json::array());
+                    }
+                    for (size_t i = 0; i < std::min(langs.size(), options.size()); ++i)
+                        names.emplace_back(options[i].get<std::string>(), langs[i].get<std::string>());
+                }
+                if (j.is_array() || j.is_object())
+                    for (auto& child : j) visit(child);
+            };
+            visit(nlohmann::json::parse(ReadFile(entry.path())));
+        }
+        return names;
     }
 };
 
@@ -69,13 +110,20 @@ TEST_F(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
     for (auto& entry : std::filesystem::directory_iterator(Assets / "Resources" / "Languages")) {
         game::TranslationTable table;
         game::ReadLanguageText(ReadFile(entry.path()), table);
+        const std::string language = entry.path().stem().string();
         for (auto& [key, value] : table) {
             ++texts;
-            for (auto& m : Missing(entry.path().filename().string() + " " + key, value))
-                ADD_FAILURE() << m << " (run tools/cut_fonts.py after changing a language file)";
+            for (auto& m : Missing(entry.path().filename().string() + " " + key, value, language))
+                ADD_FAILURE() << m << " (run tools/setup.sh fonts after changing a language file)";
         }
     }
     EXPECT_GT(texts, 30 * 60);
+    // Each chooser names every language in its own words, drawn as that language's text.
+    const auto names = ChooserNames();
+    EXPECT_GE(names.size(), 2u * 30);
+    for (auto& [name, language] : names)
+        for (auto& m : Missing("the chooser's name of " + language, name, language))
+            ADD_FAILURE() << m << " (run tools/setup.sh fonts after changing a scene)";
     // The scenes' own texts: the choosers' language names, captions, numbers.
     for (auto& entry : std::filesystem::directory_iterator(Assets / "scenes")) {
         std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
@@ -110,12 +158,48 @@ TEST_F(ShippedFonts, EachScriptIsDrawnByAFaceOfItsOwn) {
     }
 }
 
+TEST_F(ShippedFonts, ChineseJapaneseAndKoreanTextTakesItsOwnLanguagesLetterShapes) {
+    // One face per language, each found first for its own language's text.
+    for (const char* language : {"ja", "ko", "zh-Hans", "zh-Hant"}) EXPECT_TRUE(HasOwnFace(language)) << language;
+    struct Case {
+        const char* text;
+        const char* language;
+    };
+    const Case cases[] = {{"日本語", "ja"}, {"設定", "ja"}, {"続", "ja"}, {"한국어", "ko"},
+                          {"设置", "zh-Hans"}, {"語言", "zh-Hant"}, {"Karvo 2048 をプレイ", "ja"}};
+    for (auto& c : cases)
+        for (auto& piece : fonts.Pieces(FontFace::Regular, c.text, c.language))
+            if (IsCjk(Decode(piece.text)[0])) EXPECT_EQ(fonts.FallbackLanguage(piece.source), c.language) << c.text;
+
+    // 言 and 置 as a Japanese reader writes them differ from the Simplified Chinese shapes, 語 from
+    // the Traditional ones.
+    auto pixels = [&](const char* text, const char* language) {
+        auto pieces = fonts.Pieces(FontFace::Regular, text, language);
+        EXPECT_EQ(pieces.size(), 1u) << text;
+        TTF_Font* font = fonts.PieceFont(FontFace::Regular, pieces[0], 48);
+        SDL_Surface* glyphs = font ? TTF_RenderUTF8_Blended(font, text, {255, 255, 255, 255}) : nullptr;
+        std::vector<Uint8> alpha;
+        if (!glyphs) return alpha;
+        for (int y = 0; y < glyphs->h; ++y)
+            for (int x = 0; x < glyphs->w; ++x)
+                alpha.push_back(static_cast<const Uint8*>(glyphs->pixels)[y * glyphs->pitch + x * 4 + 3]);
+        SDL_FreeSurface(glyphs);
+        return alpha;
+    };
+    for (auto [text, other] : {std::pair{"言", "zh-Hans"}, {"置", "zh-Hans"}, {"語", "zh-Hant"}}) {
+        const auto japanese = pixels(text, "ja"), chinese = pixels(text, other);
+        ASSERT_FALSE(japanese.empty()) << text;
+        EXPECT_NE(japanese, chinese) << text;
+        EXPECT_EQ(japanese, pixels(text, "ja")) << text;
+    }
+}
+
 TEST_F(ShippedFonts, ArabicIsJoinedAndRightToLeftWithItsNumbersLeftToRight) {
     // Joined letters take less room than the same letters each on its own.
     const std::string word = "العب";
     int alone = 0;
-    for (const char* letter : {"ا", "ل", "ع", "ب"}) alone += fonts.Width(FontFace::Regular, 40, letter);
-    EXPECT_LT(fonts.Width(FontFace::Regular, 40, word), alone);
+    for (const char* letter : {"ا", "ل", "ع", "ب"}) alone += fonts.Width(FontFace::Regular, 40, letter, "ar");
+    EXPECT_LT(fonts.Width(FontFace::Regular, 40, word, "ar"), alone);
 
     EXPECT_TRUE(IsRightToLeft("النقاط 1024"));
     EXPECT_TRUE(IsRightToLeft("2048 النقاط"));

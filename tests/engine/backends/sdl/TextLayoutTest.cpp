@@ -9,7 +9,7 @@ namespace {
 // 1.2 sizes apart.
 class FakeMetrics : public FontMetrics {
 public:
-    int Width(FontFace face, int size, std::string_view text) const override {
+    int Width(FontFace face, int size, std::string_view text, std::string_view) const override {
         int chars = 0;
         for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         const bool bold = face == FontFace::Bold || face == FontFace::BoldItalic;
@@ -142,6 +142,33 @@ TEST(TextFit, WhatStillDoesNotFitIsCutWithAnEllipsis) {
     EXPECT_EQ(LineTexts(block), std::vector<std::string>{"\xC3\xA9\xC3\xA9\xE2\x80\xA6"});
     block = FitText(spans, {2, 20, 10, 10, true, false}, metrics);
     EXPECT_EQ(LineTexts(block), std::vector<std::string>{"\xE2\x80\xA6"});
+}
+
+TEST(TextFit, AWordWiderThanAWrappingBoxAtTheSmallestSizeIsCutBetweenItsLetters) {
+    // Five-pixel letters at size 10: a 30-pixel box holds six of them a line.
+    auto block = FitText(ParseMarkup("Beholdning", false, false, false), {30, 24, 10, 10, true, true}, metrics);
+    EXPECT_TRUE(block.fits);
+    EXPECT_EQ(LineTexts(block), (std::vector<std::string>{"Behold", "ning"}));
+    // The word starts on the line it would have joined; a mark stays on its letter.
+    block = FitText(ParseMarkup("ab cde\xCC\x81" "fghij", false, false, false), {30, 36, 10, 10, true, true}, metrics);
+    EXPECT_TRUE(block.fits);
+    EXPECT_EQ(LineTexts(block), (std::vector<std::string>{"ab cd", "e\xCC\x81" "fghi", "j"}));
+    // Without wrapping, or with no room for the lines, it is cut with an ellipsis as before.
+    EXPECT_FALSE(FitText(ParseMarkup("Beholdning", false, false, false), {30, 24, 10, 10, true, false}, metrics).fits);
+    EXPECT_FALSE(FitText(ParseMarkup("Beholdning", false, false, false), {30, 12, 10, 10, true, true}, metrics).fits);
+}
+
+// The layout asks the metrics where lines may break: between the pieces it gives, never inside one.
+TEST(TextLayout, BreaksOnlyWhereTheMetricsAllow) {
+    class Phrases : public FakeMetrics {
+    public:
+        std::vector<size_t> LineBreaks(std::string_view text, std::string_view language) const override {
+            EXPECT_EQ(language, "ja");
+            return text == "aaabbb ccc" ? std::vector<size_t>{3} : RuleLineBreaks(text);
+        }
+    } phrases;
+    const auto block = LayOutText(ParseMarkup("aaabbb ccc", false, false, false), 10, 40, phrases, "ja");
+    EXPECT_EQ(LineTexts(block), (std::vector<std::string>{"aaa", "bbb ccc"}));
 }
 
 }  // namespace
