@@ -252,7 +252,8 @@ TEST_F(SteppedMove, EveryFrameShowsOnlyCoinsAndABestScoreAlreadyStored) {
     } while (gm->State == game::GameState::WaitingForMoveToEnd && frames < 600);
     EXPECT_EQ(before, (Stored{"3", "16"}));
     EXPECT_EQ(framesThatChanged, 3);
-    EXPECT_EQ(prefs.saves, saves + framesThatChanged) << "one save in each frame that changed them, none in the others";
+    // The frame that ends the move also writes the game in progress.
+    EXPECT_EQ(prefs.saves, saves + framesThatChanged + 1) << "one save in each frame that changed them, none in the others";
 }
 
 TEST_F(SteppedMove, OnlyTheFirstFrameOfSlidesSoundsAndInputWaits) {

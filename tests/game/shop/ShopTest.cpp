@@ -5,6 +5,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "game/board/KeptGame.h"
 #include "game/score/ScoreTracker.h"
 #include "game/shop/PurchaseTiles.h"
 #include "game/shop/ShopManager.h"
@@ -27,6 +28,8 @@ class ShopFixture : public BoardFixture {
 protected:
     // The game scene on a level, with a purse.
     void Start(int level, int coins) {
+        // A new game each time, not the one an earlier start in the same test kept.
+        prefs.DeleteKey(game::KeptGameKey);
         prefs.SetInt("DifficultLevel", level);
         prefs.SetInt("Cash", coins);
         StartScene("MainScene");
