@@ -55,7 +55,7 @@ void Prepare(pqxx::connection& c) {
     c.prepare("leaderboard",
               "SELECT p.name, b.score FROM best b JOIN players p ON p.id = b.player_id WHERE b.level = $1 "
               "ORDER BY b.score DESC, b.game_id LIMIT $2");
-    c.prepare("summary_player", "SELECT name, achievement FROM players WHERE id = $1");
+    c.prepare("summary_player", "SELECT name, achievement, coins FROM players WHERE id = $1");
     c.prepare("summary_best", "SELECT score, game_id FROM best WHERE player_id = $1 AND level = $2");
     c.prepare("summary_ahead", "SELECT COUNT(*) FROM best WHERE level = $1 AND (score > $2 OR (score = $2 AND game_id < $3))");
     c.prepare("count_games", "SELECT COUNT(*) FROM games");
@@ -240,6 +240,7 @@ std::optional<PlayerSummary> PostgresStorage::Summary(std::int64_t playerId, int
             PlayerSummary s;
             s.name = player[0][0].as<std::string>();
             s.achievement = player[0][1].as<bool>();
+            s.coins = player[0][2].as<std::int64_t>();
             const auto best = tx.exec_prepared("summary_best", playerId, level);
             if (!best.empty()) {
                 s.best = best[0][0].as<std::int32_t>();

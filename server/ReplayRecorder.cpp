@@ -108,6 +108,7 @@ Replay ReplayRecorder::Play(std::uint64_t seed, int level, std::int32_t purse, s
                         replay.purchases.push_back({static_cast<std::uint32_t>(replay.moves.size()), item, r, c});
             continue;
         }
+        if (style.reseedAfter && replay.moves.size() == style.reseedAfter) e.GetRandom().Seed(style.reseedWith);
         const size_t k = choices() % 4;
         const Board before = BoardOf(*gm);
         d.Execute(std::string("key ") + keys[k]);

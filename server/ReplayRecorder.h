@@ -17,6 +17,9 @@ struct PlayStyle {
     std::size_t maxMoves = 2'000;  // the player gives up after this many
     double buyChance = 0.03;       // before each move, the chance of trying to buy a tile
     double frameStep = 1.0 / 60;   // seconds of game clock a frame
+    // A forger's client: after this many moves it seeds the generator anew (0: never).
+    std::size_t reseedAfter = 0;
+    std::uint64_t reseedWith = 0;
 };
 
 class ReplayRecorder {

@@ -139,7 +139,8 @@ Response ScoreService::Me(const std::string& authorization, const std::string* l
                               {"level", level},
                               {"rank", s->rank ? json(*s->rank) : json(nullptr)},
                               {"best", s->best ? json(*s->best) : json(nullptr)},
-                              {"achievement", s->achievement}}};
+                              {"achievement", s->achievement},
+                              {"coins", s->coins}}};
     });
 }
 

@@ -249,11 +249,12 @@ std::optional<PlayerSummary> SqliteStorage::Summary(std::int64_t playerId, int l
     Transaction tx(c.db, "BEGIN");  // one snapshot for the three reads
     PlayerSummary s;
     {
-        Statement player(c.db, "SELECT name, achievement FROM players WHERE id = ?");
+        Statement player(c.db, "SELECT name, achievement, coins FROM players WHERE id = ?");
         player.Bind(1, playerId);
         if (!player.Step()) return std::nullopt;
         s.name = player.Text(0);
         s.achievement = player.Int(1) != 0;
+        s.coins = player.Int(2);
     }
     Statement best(c.db, "SELECT score, game_id FROM best WHERE player_id = ? AND level = ?");
     best.Bind(1, playerId).Bind(2, level);

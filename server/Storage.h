@@ -39,6 +39,7 @@ struct PlayerSummary {
     std::optional<std::int64_t> rank;  // on the level asked for; none without a verified game there
     std::optional<std::int32_t> best;
     bool achievement = false;
+    std::int64_t coins = 0;  // the purse the server credits the player with
 };
 
 enum class SubmitStatus { Stored, Duplicate, NoPlayer };

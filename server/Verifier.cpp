@@ -127,6 +127,7 @@ Verdict Verifier::Verify(const Replay& replay, std::int64_t purse) {
         verdict.reason = std::move(reason);
         verdict.detail = std::move(detail);
         verdict.score = scores->Score();
+        verdict.board = BoardOf(*gm);
     };
     auto drain = [&] {
         game->log.TakeLines();
@@ -192,11 +193,14 @@ Verdict Verifier::Verify(const Replay& replay, std::int64_t purse) {
         // A stepped move's single steps, one round a frame as in the game; the frame's drawing,
         // layout and animation change nothing the rules read, so only the routines run.
         engine::RoutineScheduler& routines = e.Routines();
-        for (int frame = 0; gm->State == game::GameState::WaitingForMoveToEnd && frame < MaxFramesPerMove; ++frame) {
+        // At least one frame follows every move, as in the game: it also sweeps the routines
+        // that ended.
+        int frame = 0;
+        do {
             routines.SetClock(routines.Now() + 1.0, routines.Frame() + 1);
             gm->Update();
             routines.ResumeTimed();
-        }
+        } while (gm->State == game::GameState::WaitingForMoveToEnd && ++frame < MaxFramesPerMove);
         if (gm->State == game::GameState::WaitingForMoveToEnd) {
             refuse("server_error", what + " didn't finish");
             break;
@@ -218,7 +222,8 @@ Verdict Verifier::Verify(const Replay& replay, std::int64_t purse) {
     if (refused || !verdict.reason.empty()) return verdict;
 
     verdict.score = scores->Score();
-    const Board final = BoardOf(*gm);
+    verdict.board = BoardOf(*gm);
+    const Board& final = verdict.board;
     for (auto& row : final)
         for (int n : row) verdict.won = verdict.won || n == replay.level;
     if (replay.score != verdict.score) {

@@ -27,7 +27,8 @@ struct Verdict {
     std::int64_t coinsEarned = 0;    // coins the rules added to the purse
     std::int64_t coinsSpent = 0;     // coins the purchases took from it
     bool won = false;
-    std::size_t movesPlayed = 0;
+    std::size_t movesPlayed = 0;  // moves played, the one refused included
+    Board board{};                // the board where the replay stopped
 };
 
 class Verifier {

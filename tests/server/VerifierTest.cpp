@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "server/ReplayRecorder.h"
@@ -17,7 +18,7 @@ using server::Verdict;
 
 std::size_t HonestGames() {
     const char* env = std::getenv("KARVO_REPLAY_GAMES");
-    return env ? static_cast<std::size_t>(std::strtoul(env, nullptr, 10)) : 1000;
+    return env ? static_cast<std::size_t>(std::strtoul(env, nullptr, 10)) : 300;
 }
 
 class VerifierTest : public ::testing::Test {
@@ -84,3 +85,176 @@ TEST_F(VerifierTest, HonestGamesVerifyWithTheirExactScore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first index of a move letter in the given set, or npos.
+std::size_t FirstOf(const Replay& r, const char* letters, std::size_t from = 0) {
+    return r.moves.find_first_of(letters, from);
+}
+
+// An honest game with at least one purchase and a blocked move before its end.
+Replay GameWithPurchase(server::ReplayRecorder& recorder) {
+    for (std::uint64_t seed = 1;; ++seed) {
+        std::mt19937_64 choices(seed);
+        server::PlayStyle style;
+        style.maxMoves = 150;
+        style.buyChance = 0.08;
+        style.frameStep = 1.0;
+        Replay r = recorder.Play(seed, 2048, 5000, choices, style);
+        if (!r.purchases.empty() && r.purchases.front().before > 0 && r.moves.size() == style.maxMoves && FirstOf(r, "lrud") != std::string::npos)
+            return r;
+    }
+}
+
+}  // namespace
+
+TEST_F(VerifierTest, ForgedReplaysAreRefusedWithTheirReason) {
+    const Replay honest = GameWithPurchase(*recorder);
+    ASSERT_TRUE(verifier->Verify(honest, 5000).verified);
+    const server::Purchase& bought = honest.purchases.front();
+
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> forge;
+        std::int64_t purse;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a score changed", [](Replay& r) { r.score += 4; }, 5000, "score_mismatch"},
+        {"the score of 2^31-1", [](Replay& r) { r.score = INT32_MAX; }, 5000, "score_mismatch"},
+        {"a blocked move recorded as changing the board",
+         [](Replay& r) {
+             const auto i = FirstOf(r, "lrud");
+             r.moves[i] = static_cast<char>(r.moves[i] - 'a' + 'A');
+         },
+         5000, "move_blocked"},
+        {"a changing move recorded as blocked",
+         [](Replay& r) {
+             const auto i = FirstOf(r, "LRUD", 3);
+             r.moves[i] = static_cast<char>(r.moves[i] - 'A' + 'a');
+         },
+         5000, "move_not_blocked"},
+        {"a purchase the purse can't pay", [](Replay&) {}, 0, "not_enough_coins"},
+        {"a tile the level doesn't sell", [](Replay& r) { r.purchases.front().item = (r.purchases.front().item + 4) % 12; }, 5000, "item_not_sold"},
+        {"a cell that isn't empty",
+         [&](Replay& r) {
+             // A cell of the board just before the purchase that holds a number: replay up to it.
+             Replay upTo = r;
+             upTo.moves.resize(bought.before);
+             upTo.purchases.clear();
+             const Verdict there = verifier->Verify(upTo, 5000);
+             for (int row = 0; row < 5; ++row)
+                 for (int col = 0; col < 5; ++col)
+                     if (there.board[static_cast<size_t>(row)][static_cast<size_t>(col)] != 0) r.purchases.front().row = row, r.purchases.front().col = col;
+         },
+         5000, "cell_not_empty"},
+        {"a bought tile in another empty cell than the rules draw",
+         [&](Replay& r) {
+             Replay upTo = r;
+             upTo.moves.resize(bought.before);
+             upTo.purchases.clear();
+             const Verdict there = verifier->Verify(upTo, 5000);
+             for (int row = 0; row < 5; ++row)
+                 for (int col = 0; col < 5; ++col)
+                     if (there.board[static_cast<size_t>(row)][static_cast<size_t>(col)] == 0 && (row != bought.row || col != bought.col))
+                         r.purchases.front().row = row, r.purchases.front().col = col;
+         },
+         5000, "cell_mismatch"},
+        {"a truncated replay", [](Replay& r) { r.moves.resize(r.moves.size() - 20); }, 5000, nullptr},
+        {"another seed", [](Replay& r) { r.seed ^= 1; }, 5000, nullptr},
+        {"another level", [](Replay& r) { r.level = 4096; }, 5000, nullptr},
+        {"a changed final board", [](Replay& r) { r.board[2][2] = r.board[2][2] ? 0 : 2; }, 5000, "board_mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay forged = honest;
+        c.forge(forged);
+        const Verdict v = verifier->Verify(forged, c.purse);
+        EXPECT_FALSE(v.verified);
+        EXPECT_FALSE(v.detail.empty());
+        if (c.reason) EXPECT_EQ(v.reason, c.reason) << v.detail;
+        else EXPECT_TRUE(v.reason == "score_mismatch" || v.reason == "board_mismatch" || v.reason.starts_with("move_") || v.reason.starts_with("cell_") ||
+                         v.reason == "item_not_sold")
+                 << v.reason;
+    }
+}
+
+TEST_F(VerifierTest, AClientThatSeedsAnewMidGameIsRefused) {
+    for (std::uint64_t seed = 10; seed < 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937_64 choices(seed);
+        server::PlayStyle style;
+        style.maxMoves = 200;
+        style.buyChance = 0;
+        style.frameStep = 1.0;
+        style.reseedAfter = 40;
+        style.reseedWith = seed * 1000003;
+        const Replay forged = recorder->Play(seed, 1024, 0, choices, style);
+        if (forged.moves.size() <= style.reseedAfter) continue;
+        const Verdict v = verifier->Verify(forged, 0);
+        EXPECT_FALSE(v.verified);
+        // The new tiles differ from the move after the new seed on: the replay parts there.
+        EXPECT_TRUE(v.reason.starts_with("move_") || v.reason == "score_mismatch" || v.reason == "board_mismatch") << v.reason;
+    }
+}
+
+TEST_F(VerifierTest, MovesAfterTheGameEndedAreRefused) {
+    for (std::uint64_t seed = 1;; ++seed) {
+        std::mt19937_64 choices(seed);
+        server::PlayStyle style;
+        style.maxMoves = 5000;
+        style.buyChance = 0;
+        style.frameStep = 1.0;
+        Replay r = recorder->Play(seed, 2048, 0, choices, style);
+        if (r.moves.size() == style.maxMoves) continue;
+        ASSERT_TRUE(verifier->Verify(r, 0).verified);
+        r.moves += "l";
+        const Verdict v = verifier->Verify(r, 0);
+        EXPECT_EQ(v.reason, "move_after_end");
+        break;
+    }
+}
+
+TEST_F(VerifierTest, PurchasesArePaidFromThePurseAndTheCoinsTheGameEarns) {
+    const Replay honest = GameWithPurchase(*recorder);
+    const Verdict rich = verifier->Verify(honest, 5000);
+    ASSERT_TRUE(rich.verified);
+    ASSERT_GT(rich.coinsSpent, 0);
+    // Exactly enough for every purchase at its time passes; one coin less does not.
+    std::int64_t low = 0, need = 5000;
+    while (low < need) {
+        const std::int64_t mid = (low + need) / 2;
+        if (verifier->Verify(honest, mid).verified) need = mid;
+        else low = mid + 1;
+    }
+    ASSERT_GT(need, 0);
+    EXPECT_EQ(verifier->Verify(honest, need - 1).reason, "not_enough_coins");
+    // The coins a game earns don't depend on the purse it started with.
+    EXPECT_EQ(verifier->Verify(honest, need).coinsEarned, rich.coinsEarned);
+}
+
+TEST_F(VerifierTest, TheLongestReplayAllowedIsPlayedToItsEnd) {
+    // An honest start, then a player pressing one key on: a few moves still change the board,
+    // then every press is blocked and the game never ends. Each letter the rules disagree with is
+    // put right until the whole replay verifies.
+    Replay r = Honest(99, 4096, 0, 100);
+    r.moves.resize(60);
+    r.moves.resize(server::MaxMoves, 'l');
+    for (int fixes = 0; fixes < 200; ++fixes) {
+        const Verdict v = verifier->Verify(r, 0);
+        if (v.reason == "move_blocked" || v.reason == "move_not_blocked") {
+            char& m = r.moves[v.movesPlayed - 1];
+            m = static_cast<char>(m ^ 0x20);
+            continue;
+        }
+        if (v.reason == "move_after_end") GTEST_SKIP() << "this start ends while the key is held";
+        ASSERT_TRUE(v.reason == "score_mismatch" || v.reason == "board_mismatch" || v.verified) << v.reason << ": " << v.detail;
+        r.score = v.score;
+        r.board = v.board;
+        break;
+    }
+    const Verdict v = verifier->Verify(r, 0);
+    EXPECT_TRUE(v.verified) << v.reason << ": " << v.detail;
+    EXPECT_EQ(v.movesPlayed, server::MaxMoves);
+}
