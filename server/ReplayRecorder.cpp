@@ -20,13 +20,6 @@ const char* const ShopButton = "Canvas/ButtonRow/ShopButton";
 const char* const ItemsPath = "ShopCenterPanel/Card/Items/";
 const char* const CoinButton = "ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton";
 
-Board BoardOf(const game::GameManager& gm) {
-    Board b{};
-    for (size_t r = 0; r < 5; ++r)
-        for (size_t c = 0; c < 5; ++c) b[r][c] = gm.AllTiles[r][c] ? gm.AllTiles[r][c]->Number() : 0;
-    return b;
-}
-
 }  // namespace
 
 struct ReplayRecorder::Game {

@@ -40,18 +40,18 @@ game::MoveDirection DirectionOf(char letter) {
     }
 }
 
+std::string Cell(int row, int col) {
+    return "row " + std::to_string(row) + " column " + std::to_string(col);
+}
+
+}  // namespace
+
 Board BoardOf(const game::GameManager& gm) {
     Board b{};
     for (size_t r = 0; r < 5; ++r)
         for (size_t c = 0; c < 5; ++c) b[r][c] = gm.AllTiles[r][c] ? gm.AllTiles[r][c]->Number() : 0;
     return b;
 }
-
-std::string Cell(int row, int col) {
-    return "row " + std::to_string(row) + " column " + std::to_string(col);
-}
-
-}  // namespace
 
 // One game scene at a time in the process: the game's Instance fields are shared by every engine.
 std::mutex& GameInstancesLock() {

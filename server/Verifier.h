@@ -14,7 +14,14 @@
 
 #include "server/Replay.h"
 
+namespace game {
+class GameManager;
+}
+
 namespace server {
+
+// The numbers of the scene's board, row 0 (top) first.
+Board BoardOf(const game::GameManager& gm);
 
 // Held by whoever runs the game's scene in this process (a verifier, a recorder).
 std::mutex& GameInstancesLock();

@@ -93,6 +93,12 @@ int main(int argc, char** argv) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
+    // An answer is written in two parts: without this, a client's delayed acknowledgement holds
+    // the second for 40 ms.
+    http.set_tcp_nodelay(true);
+    // A client keeps its connection: reconnecting every few requests would queue connections
+    // behind the library's short listen backlog.
+    http.set_keep_alive_max_count(1000);
     server::AddRoutes(http, service);
     if (port == 0) port = http.bind_to_any_port(host);
     else if (!http.bind_to_port(host, port)) port = -1;

@@ -49,6 +49,7 @@ Figures Drive(int port, int clients, std::size_t count, double seconds, F one) {
         threads.emplace_back([&] {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
             c.set_read_timeout(30, 0);
             std::vector<double> mine;
             std::size_t bad = 0;

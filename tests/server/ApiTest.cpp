@@ -202,6 +202,8 @@ TEST_P(ApiTest, BadRequestsGetAClearErrorStoreNothingAndTheServerGoesOn) {
         {"malformed JSON", "{\"version\": ", token, 400, "bad_json"},
         {"a replay cut short", honest.dump().substr(0, 60), token, 400, "bad_json"},
         {"not an object", "[1, 2, 3]", token, 400, "bad_type"},
+        {"arrays nested 100,000 deep", std::string(100'000, '[') + std::string(100'000, ']'), token, 400, "bad_type"},
+        {"broken UTF-8", "{\"version\": \"\xff\xfe\"}", token, 400, "bad_json"},
         {"a seed that is a string", with("seed", "12"), token, 400, "bad_type"},
         {"a negative seed", with("seed", -5), token, 400, "bad_type"},
         {"moves that are a number", with("moves", 5), token, 400, "bad_type"},

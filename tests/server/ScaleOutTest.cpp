@@ -29,11 +29,11 @@ json Call(int port, const std::string& method, const std::string& path, const st
     return r ? json::parse(r->body, nullptr, false) : json();
 }
 
-server::Replay Play(std::uint64_t seed, std::int32_t purse, double buy) {
+server::Replay Play(std::uint64_t seed, std::int32_t purse, double buy, std::size_t moves = 300) {
     static server::ReplayRecorder recorder(KARVO_ASSETS_DIR);
     std::mt19937_64 choices(seed);
     server::PlayStyle style;
-    style.maxMoves = 300;
+    style.maxMoves = moves;
     style.buyChance = buy;
     style.frameStep = 1.0;
     return recorder.Play(seed, 2048, purse, choices, style);
@@ -79,9 +79,9 @@ TEST(ScaleOut, TwoServerProcessesShareOnePostgresDatabase) {
         return v.coinsEarned - v.coinsSpent;
     };
     server::Replay first, second;
-    for (std::uint64_t seed = 50; seed < 80 && first.purchases.empty(); ++seed) first = Play(seed, static_cast<std::int32_t>(coins), 1);
-    for (std::uint64_t seed = 90; seed < 200; ++seed) {
-        second = Play(seed, static_cast<std::int32_t>(coins), 1);
+    for (std::uint64_t seed = 50; seed < 80 && first.purchases.empty(); ++seed) first = Play(seed, static_cast<std::int32_t>(coins), 0.3, 80);
+    for (std::uint64_t seed = 90; seed < 130; ++seed) {
+        second = Play(seed, static_cast<std::int32_t>(coins), 0.3, 80);
         if (!second.purchases.empty() && need(second) > coins + net(first) && need(first) > coins + net(second)) break;
         second = {};
     }

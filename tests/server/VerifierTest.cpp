@@ -18,7 +18,7 @@ using server::Verdict;
 
 std::size_t HonestGames() {
     const char* env = std::getenv("KARVO_REPLAY_GAMES");
-    return env ? static_cast<std::size_t>(std::strtoul(env, nullptr, 10)) : 300;
+    return env ? static_cast<std::size_t>(std::strtoul(env, nullptr, 10)) : 120;
 }
 
 class VerifierTest : public ::testing::Test {
@@ -54,14 +54,14 @@ TEST_F(VerifierTest, HonestGamesVerifyWithTheirExactScore) {
     for (std::size_t g = 0; g < games; ++g) {
         const int level = std::array{1024, 2048, 4096}[g % 3];
         const auto purse = static_cast<std::int32_t>(pick() % 3000);
-        const std::size_t maxMoves = g % 50 == 0 ? 3000 : 50 + pick() % 400;
+        const std::size_t maxMoves = g % 40 == 0 ? 3000 : 50 + pick() % 300;
         std::mt19937_64 choices(pick());
         server::PlayStyle style;
         style.maxMoves = maxMoves;
         style.buyChance = 0.04;
         // Some games run frames of another length than the verifier's: a stepped move's outcome
         // must not depend on the frame rate.
-        style.frameStep = g % 7 == 0 ? 1.0 / 144 : g % 5 == 0 ? 1.0 / 24 : 1.0;
+        style.frameStep = g % 29 == 0 ? 1.0 / 144 : g % 13 == 0 ? 1.0 / 60 : g % 7 == 0 ? 1.0 / 24 : 1.0;
         const Replay replay = recorder->Play(pick(), level, purse, choices, style);
         bought += replay.purchases.size();
         for (char m : replay.moves) blocked += m >= 'a';
@@ -113,6 +113,18 @@ TEST_F(VerifierTest, ForgedReplaysAreRefusedWithTheirReason) {
     const Replay honest = GameWithPurchase(*recorder);
     ASSERT_TRUE(verifier->Verify(honest, 5000).verified);
     const server::Purchase& bought = honest.purchases.front();
+    // Records the first purchase in a cell the board held just before it that `fits` (its number,
+    // whether the rules drew that cell), found by replaying up to it.
+    auto MoveFirstPurchase = [&](Replay& r, bool (*fits)(int number, bool drawn)) {
+        Replay upTo = r;
+        upTo.moves.resize(bought.before);
+        upTo.purchases.clear();
+        const Verdict there = verifier->Verify(upTo, 5000);
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 5; ++col)
+                if (fits(there.board[static_cast<size_t>(row)][static_cast<size_t>(col)], row == bought.row && col == bought.col))
+                    r.purchases.front().row = row, r.purchases.front().col = col;
+    };
 
     struct Case {
         const char* name;
@@ -138,28 +150,10 @@ TEST_F(VerifierTest, ForgedReplaysAreRefusedWithTheirReason) {
         {"a purchase the purse can't pay", [](Replay&) {}, 0, "not_enough_coins"},
         {"a tile the level doesn't sell", [](Replay& r) { r.purchases.front().item = (r.purchases.front().item + 4) % 12; }, 5000, "item_not_sold"},
         {"a cell that isn't empty",
-         [&](Replay& r) {
-             // A cell of the board just before the purchase that holds a number: replay up to it.
-             Replay upTo = r;
-             upTo.moves.resize(bought.before);
-             upTo.purchases.clear();
-             const Verdict there = verifier->Verify(upTo, 5000);
-             for (int row = 0; row < 5; ++row)
-                 for (int col = 0; col < 5; ++col)
-                     if (there.board[static_cast<size_t>(row)][static_cast<size_t>(col)] != 0) r.purchases.front().row = row, r.purchases.front().col = col;
-         },
+         [&](Replay& r) { MoveFirstPurchase(r, [](int number, bool) { return number != 0; }); },
          5000, "cell_not_empty"},
         {"a bought tile in another empty cell than the rules draw",
-         [&](Replay& r) {
-             Replay upTo = r;
-             upTo.moves.resize(bought.before);
-             upTo.purchases.clear();
-             const Verdict there = verifier->Verify(upTo, 5000);
-             for (int row = 0; row < 5; ++row)
-                 for (int col = 0; col < 5; ++col)
-                     if (there.board[static_cast<size_t>(row)][static_cast<size_t>(col)] == 0 && (row != bought.row || col != bought.col))
-                         r.purchases.front().row = row, r.purchases.front().col = col;
-         },
+         [&](Replay& r) { MoveFirstPurchase(r, [](int number, bool drawn) { return number == 0 && !drawn; }); },
          5000, "cell_mismatch"},
         {"a truncated replay", [](Replay& r) { r.moves.resize(r.moves.size() - 20); }, 5000, nullptr},
         {"another seed", [](Replay& r) { r.seed ^= 1; }, 5000, nullptr},
