@@ -31,7 +31,7 @@ void AddRoutes(httplib::Server& http, ScoreService& service) {
     http.set_payload_max_length(service.Limits().maxBody);
     http.Post("/v1/players", [&](const httplib::Request& req, httplib::Response& res) { Send(res, service.CreatePlayer(req.remote_addr)); });
     http.Post("/v1/games", [&](const httplib::Request& req, httplib::Response& res) {
-        Send(res, service.SubmitGame(req.get_header_value("Authorization"), req.body));
+        Send(res, service.SubmitGame(req.remote_addr, req.get_header_value("Authorization"), req.body));
     });
     http.Get("/v1/leaderboard", [&](const httplib::Request& req, httplib::Response& res) {
         const auto level = Param(req, "level");
@@ -40,7 +40,7 @@ void AddRoutes(httplib::Server& http, ScoreService& service) {
     });
     http.Get("/v1/players/me", [&](const httplib::Request& req, httplib::Response& res) {
         const auto level = Param(req, "level");
-        Send(res, service.Me(req.get_header_value("Authorization"), level ? &*level : nullptr));
+        Send(res, service.Me(req.remote_addr, req.get_header_value("Authorization"), level ? &*level : nullptr));
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         Send(res, ErrorResponse(500, "server_error", "the server failed to answer"));

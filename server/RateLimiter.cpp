@@ -24,6 +24,14 @@ bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
     return true;
 }
 
+bool RateLimiter::Has(const std::string& key, Clock::time_point now) {
+    std::lock_guard hold(lock);
+    auto it = buckets.find(key);
+    if (it == buckets.end()) return true;
+    const double seconds = std::chrono::duration<double>(now - it->second.last).count();
+    return std::min(burst, it->second.tokens + std::max(0.0, seconds) * rate) >= 1;
+}
+
 void RateLimiter::Prune(Clock::time_point now) {
     const double refill = rate > 0 ? burst / rate : 3600;
     for (auto it = buckets.begin(); it != buckets.end();) {

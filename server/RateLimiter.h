@@ -16,6 +16,8 @@ public:
     RateLimiter(double rate, double burst, std::size_t maxKeys = 100'000);
     // Takes one request from the key's bucket; false when it is empty.
     bool Allow(const std::string& key, Clock::time_point now = Clock::now());
+    // Whether the key's bucket holds a request, taking none.
+    bool Has(const std::string& key, Clock::time_point now = Clock::now());
 
 private:
     struct Bucket {

@@ -51,24 +51,26 @@ Response ScoreService::Guarded(const char* what, const std::function<Response()>
     }
 }
 
-std::optional<PlayerRecord> ScoreService::Authenticate(const std::string& authorization, Response& error) {
-    if (authorization.empty()) {
-        error = ErrorResponse(401, "no_token", "this request needs \"Authorization: Bearer TOKEN\"");
+std::optional<PlayerRecord> ScoreService::Authenticate(const std::string& address, const std::string& authorization, Response& error) {
+    // A wrong token costs the address it came from: guessing is limited like any request without
+    // a token, and can't use up the limit of the player it names.
+    const std::string from = "a" + address;
+    auto refuse = [&](const char* code, const char* message) {
+        addressLimiter.Allow(from);
+        error = ErrorResponse(401, code, message);
+        return std::nullopt;
+    };
+    if (!addressLimiter.Has(from)) {
+        error = ErrorResponse(429, "rate_limited", "too many requests from this address; slow down");
         return std::nullopt;
     }
+    if (authorization.empty()) return refuse("no_token", "this request needs \"Authorization: Bearer TOKEN\"");
     const auto parts = ReadBearer(authorization);
-    if (!parts) {
-        error = ErrorResponse(401, "bad_token", "the token is not one this server issues");
-        return std::nullopt;
-    }
-    // Limited before the lookup: guessing tokens costs the guesser, not the database.
-    if (!tokenLimiter.Allow("p" + std::to_string(parts->playerId))) {
-        error = ErrorResponse(429, "rate_limited", "too many requests with this token; slow down");
-        return std::nullopt;
-    }
+    if (!parts) return refuse("bad_token", "the token is not one this server issues");
     auto player = storage.FindPlayer(parts->playerId);
-    if (!player || !SecretMatches(parts->secret, player->tokenHash)) {
-        error = ErrorResponse(401, "bad_token", "the token is not one this server issues");
+    if (!player || !SecretMatches(parts->secret, player->tokenHash)) return refuse("bad_token", "the token is not one this server issues");
+    if (!tokenLimiter.Allow("p" + std::to_string(player->id))) {
+        error = ErrorResponse(429, "rate_limited", "too many requests with this token; slow down");
         return std::nullopt;
     }
     return player;
@@ -84,10 +86,10 @@ Response ScoreService::CreatePlayer(const std::string& address) {
     });
 }
 
-Response ScoreService::SubmitGame(const std::string& authorization, const std::string& body) {
+Response ScoreService::SubmitGame(const std::string& address, const std::string& authorization, const std::string& body) {
     return Guarded("storing a game", [&] {
         Response error;
-        const auto player = Authenticate(authorization, error);
+        const auto player = Authenticate(address, authorization, error);
         if (!player) return error;
         if (body.size() > limits.maxBody)
             return ErrorResponse(413, "too_large", "a request's body holds at most " + std::to_string(limits.maxBody) + " bytes");
@@ -126,10 +128,10 @@ Response ScoreService::Leaderboard(const std::string& address, const std::string
     });
 }
 
-Response ScoreService::Me(const std::string& authorization, const std::string* levelText) {
+Response ScoreService::Me(const std::string& address, const std::string& authorization, const std::string* levelText) {
     return Guarded("reading a player", [&] {
         Response error;
-        const auto player = Authenticate(authorization, error);
+        const auto player = Authenticate(address, authorization, error);
         if (!player) return error;
         int level = 0;
         if (!ReadLevel(levelText, level, error)) return error;

@@ -33,15 +33,15 @@ public:
     ScoreService(Storage& storage, Verifier& verifier, ServiceLimits limits, std::function<void(const std::string&)> log);
 
     Response CreatePlayer(const std::string& address);
-    Response SubmitGame(const std::string& authorization, const std::string& body);
+    Response SubmitGame(const std::string& address, const std::string& authorization, const std::string& body);
     Response Leaderboard(const std::string& address, const std::string* level, const std::string* limit);
-    Response Me(const std::string& authorization, const std::string* level);
+    Response Me(const std::string& address, const std::string& authorization, const std::string* level);
 
     const ServiceLimits& Limits() const { return limits; }
 
 private:
     // The player a request's token names, or the error to answer with.
-    std::optional<PlayerRecord> Authenticate(const std::string& authorization, Response& error);
+    std::optional<PlayerRecord> Authenticate(const std::string& address, const std::string& authorization, Response& error);
     Response Guarded(const char* what, const std::function<Response()>& call);
 
     Storage& storage;
