@@ -16,6 +16,20 @@ namespace {
 using server::Replay;
 using server::Verdict;
 
+server::PlayStyle Style(std::size_t maxMoves, double buyChance, double frameStep = 1.0) {
+    server::PlayStyle style;
+    style.maxMoves = maxMoves;
+    style.buyChance = buyChance;
+    style.frameStep = frameStep;
+    return style;
+}
+
+// A game of the random player whose choices follow from its seed.
+Replay Record(server::ReplayRecorder& recorder, std::uint64_t seed, int level, std::int32_t purse, const server::PlayStyle& style) {
+    std::mt19937_64 choices(seed * 7919 + 1);
+    return recorder.Play(seed, level, purse, choices, style);
+}
+
 std::size_t HonestGames() {
     const char* env = std::getenv("KARVO_REPLAY_GAMES");
     return env ? static_cast<std::size_t>(std::strtoul(env, nullptr, 10)) : 120;
@@ -35,11 +49,7 @@ protected:
     }
     // An honest game with purchases: enough coins that the player buys now and then.
     static Replay Honest(std::uint64_t seed, int level = 2048, std::int32_t purse = 2000, std::size_t maxMoves = 400) {
-        std::mt19937_64 choices(seed * 7919 + 1);
-        server::PlayStyle style;
-        style.maxMoves = maxMoves;
-        style.buyChance = 0.05;
-        return recorder->Play(seed, level, purse, choices, style);
+        return Record(*recorder, seed, level, purse, Style(maxMoves, 0.05, 1.0 / 60));
     }
     static inline server::Verifier* verifier = nullptr;
     static inline server::ReplayRecorder* recorder = nullptr;
@@ -96,12 +106,8 @@ std::size_t FirstOf(const Replay& r, const char* letters, std::size_t from = 0) 
 // An honest game with at least one purchase and a blocked move before its end.
 Replay GameWithPurchase(server::ReplayRecorder& recorder) {
     for (std::uint64_t seed = 1;; ++seed) {
-        std::mt19937_64 choices(seed);
-        server::PlayStyle style;
-        style.maxMoves = 150;
-        style.buyChance = 0.08;
-        style.frameStep = 1.0;
-        Replay r = recorder.Play(seed, 2048, 5000, choices, style);
+        const server::PlayStyle style = Style(150, 0.08);
+        Replay r = Record(recorder, seed, 2048, 5000, style);
         if (!r.purchases.empty() && r.purchases.front().before > 0 && r.moves.size() == style.maxMoves && FirstOf(r, "lrud") != std::string::npos)
             return r;
     }
@@ -177,14 +183,10 @@ TEST_F(VerifierTest, ForgedReplaysAreRefusedWithTheirReason) {
 TEST_F(VerifierTest, AClientThatSeedsAnewMidGameIsRefused) {
     for (std::uint64_t seed = 10; seed < 30; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937_64 choices(seed);
-        server::PlayStyle style;
-        style.maxMoves = 200;
-        style.buyChance = 0;
-        style.frameStep = 1.0;
+        server::PlayStyle style = Style(200, 0);
         style.reseedAfter = 40;
         style.reseedWith = seed * 1000003;
-        const Replay forged = recorder->Play(seed, 1024, 0, choices, style);
+        const Replay forged = Record(*recorder, seed, 1024, 0, style);
         if (forged.moves.size() <= style.reseedAfter) continue;
         const Verdict v = verifier->Verify(forged, 0);
         EXPECT_FALSE(v.verified);
@@ -195,12 +197,8 @@ TEST_F(VerifierTest, AClientThatSeedsAnewMidGameIsRefused) {
 
 TEST_F(VerifierTest, MovesAfterTheGameEndedAreRefused) {
     for (std::uint64_t seed = 1;; ++seed) {
-        std::mt19937_64 choices(seed);
-        server::PlayStyle style;
-        style.maxMoves = 5000;
-        style.buyChance = 0;
-        style.frameStep = 1.0;
-        Replay r = recorder->Play(seed, 2048, 0, choices, style);
+        const server::PlayStyle style = Style(5000, 0);
+        Replay r = Record(*recorder, seed, 2048, 0, style);
         if (r.moves.size() == style.maxMoves) continue;
         ASSERT_TRUE(verifier->Verify(r, 0).verified);
         r.moves += "l";
