@@ -10,17 +10,22 @@
 #   tools/setup.sh web-build   build the game for the browser: the site in build/web/
 #   tools/setup.sh web    build the site and serve it at http://127.0.0.1:8048/
 #   tools/setup.sh fonts  cut assets/fonts/ again from Debian's font packages (after changing a text)
+#   tools/setup.sh scores [FLAGS]   build the score server and start it (127.0.0.1:8049, SQLite)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # default-jdk-headless: javac and a JVM for the tests of the Android services over JNI.
+# The score server: cpp-httplib (with the OpenSSL, zlib and Brotli headers its flags ask for), SQLite
+# and libpqxx.
 packages=(build-essential cmake pkg-config nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libfribidi-dev libicu-dev libwoff-dev
-          python3 librsvg2-bin default-jdk-headless)
+          python3 librsvg2-bin default-jdk-headless
+          libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev libpqxx-dev)
 
 # What the tests, fuzzing, end-to-end, benchmark and packaging modes need on top.
 package_packages=(dpkg-dev file lintian)
-test_packages=(desktop-file-utils appstream "${package_packages[@]}")
+# postgresql: the score server's tests start a cluster of their own (initdb, pg_ctl).
+test_packages=(desktop-file-utils appstream postgresql "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace xdotool python3)
@@ -97,5 +102,11 @@ case "$mode" in
         install_missing "${font_packages[@]}"
         exec tools/cut_fonts.py "$@"
         ;;
-    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package|web-build|web|fonts" >&2; exit 2 ;;
+    scores)
+        install_missing
+        cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build/release -j"$jobs" --target karvo2048-scores
+        exec build/release/server/karvo2048-scores "$@"
+        ;;
+    *) echo "usage: tools/setup.sh play|test|deps|fuzz|e2e|bench|package|web-build|web|fonts|scores" >&2; exit 2 ;;
 esac
