@@ -14,6 +14,7 @@
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/prefs/PrefsPath.h"
 #include "engine/resources/AssetCheck.h"
+#include "engine/resources/AssetsFolder.h"
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"
 #include "game/messages/Toast.h"
@@ -38,40 +39,6 @@ namespace app {
 namespace {
 // Beside the executable of a build folder, never installed: the path of the source tree's assets.
 constexpr const char* SourceAssetsFile = "karvo2048.assets";
-
-// The folder of --assets; else, in a build folder, the source tree's that the build named beside the
-// executable; else where an install puts them, found from the executable's own place (so any
-// prefix works). No path is compiled in: a copy of an installed game reads only what came with it.
-bool FindAssetsFolder(const AppOptions& o, std::filesystem::path& folder, std::string& error) {
-    if (!o.assetsDir.empty()) {
-        folder = o.assetsDir;
-        return true;
-    }
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        error = "the game can't find its own place to look for its assets; give --assets DIR";
-        return false;
-    }
-    const auto named = self.parent_path() / SourceAssetsFile;
-    std::string text;
-    const engine::ReadResult read = engine::ReadRegularFile(named, 4096, text);
-    if (read.Ok()) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        folder = text;
-        if (!text.empty() && std::filesystem::is_directory(folder / "scenes", ec)) return true;
-        error = named.string() + " names the assets folder '" + text + "', which has no scenes folder; give --assets DIR";
-        return false;
-    }
-    if (read.status != engine::ReadStatus::Missing) {
-        error = named.string() + ": the file " + read.error + "; give --assets DIR";
-        return false;
-    }
-    folder = (self.parent_path() / build::InstalledAssetsDir).lexically_normal();
-    if (std::filesystem::is_directory(folder / "scenes", ec)) return true;
-    error = "no assets where this game was installed (" + folder.string() + "); give --assets DIR";
-    return false;
-}
 
 int CheckAssetsCommand(const std::filesystem::path& assets, const engine::TypeRegistry& registry,
                        const engine::EngineConfig& config) {
@@ -98,7 +65,7 @@ int Run(const AppOptions& options) {
 
     engine::EngineConfig config;
     config.buildList = game::SceneList();
-    if (std::string error; !FindAssetsFolder(options, config.assetsDir, error)) {
+    if (std::string error; !engine::FindAssetsFolder(options.assetsDir, SourceAssetsFile, build::InstalledAssetsDir, config.assetsDir, error)) {
         std::cerr << "karvo2048: " << error << '\n';
         return 2;
     }

@@ -9,6 +9,7 @@
 
 #include "BuildSettings.h"
 #include "engine/core/UserFolders.h"
+#include "engine/resources/AssetsFolder.h"
 #include "server/HttpApi.h"
 #include "server/ScoreService.h"
 
@@ -39,12 +40,12 @@ int main(int argc, char** argv) {
     CLI::App cli{"Karvo 2048's score server: verifies every reported game by replaying it.", "karvo2048-scores"};
     std::string listen = "127.0.0.1:8049";
     std::string db;
-    std::string assets = build::AssetsDir;
+    std::string assets;
     int threads = 8;
     server::ServiceLimits limits;
     cli.add_option("--listen", listen, "HOST:PORT to serve on (port 0: any free port, printed at start)")->capture_default_str();
     cli.add_option("--db", db, "SQLite file, or postgresql://... (default: scores.sqlite in the user's data folder)");
-    cli.add_option("--assets", assets, "the game's assets folder, whose scenes the replays run on")->capture_default_str();
+    cli.add_option("--assets", assets, "the game's assets folder, whose scenes the replays run on (default: the installed game's, or in a build folder the source tree's)");
     cli.add_option("--threads", threads, "requests served at once")->check(CLI::Range(1, 256))->capture_default_str();
     cli.add_option("--token-rate", limits.tokenRate, "requests a second one token may make, on average")->check(CLI::PositiveNumber)->capture_default_str();
     cli.add_option("--token-burst", limits.tokenBurst, "requests one token may make at once")->check(CLI::PositiveNumber)->capture_default_str();
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
         std::cerr << "karvo2048-scores: --listen " << listen << ": give HOST:PORT, such as 127.0.0.1:8049\n";
         return 2;
     }
+    std::filesystem::path assetsFolder;
+    if (std::string error; !engine::FindAssetsFolder(assets, "karvo2048-scores.assets", build::InstalledAssetsDir, assetsFolder, error)) {
+        std::cerr << "karvo2048-scores: " << error << '\n';
+        return 2;
+    }
     if (db.empty()) {
         db = DefaultDatabase();
         std::error_code ec;
@@ -75,7 +81,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    server::Verifier verifier(assets);
+    server::Verifier verifier(assetsFolder);
     if (std::string why; !verifier.Ready(why)) {
         std::cerr << "karvo2048-scores: " << why << '\n';
         return 1;
