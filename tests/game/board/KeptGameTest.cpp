@@ -258,7 +258,7 @@ TEST_F(KeptFixture, AChangeOfLanguageOnTheGameScreenContinuesTheBoard) {
 }
 
 // A store over the real file system that counts the journal's writes on the game's thread.
-class CountingFileSystem final : public engine::FileSystem {
+class CountingFileSystem final : public engine::ForwardingFileSystem {
 public:
     struct File final : engine::WritableFile {
         File(CountingFileSystem& owner, std::unique_ptr<engine::WritableFile> f) : fs(owner), inner(std::move(f)) {}
@@ -272,18 +272,11 @@ public:
         std::unique_ptr<engine::WritableFile> inner;
     };
     engine::IoResult OpenAppend(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
-        return Wrap(real.OpenAppend(p, f), f);
+        return Wrap(ForwardingFileSystem::OpenAppend(p, f), f);
     }
     engine::IoResult CreateTruncated(const std::filesystem::path& p, std::unique_ptr<engine::WritableFile>& f) override {
-        return Wrap(real.CreateTruncated(p, f), f);
+        return Wrap(ForwardingFileSystem::CreateTruncated(p, f), f);
     }
-    engine::IoResult ReadAll(const std::filesystem::path& p, std::string& c, std::uint64_t m) override { return real.ReadAll(p, c, m); }
-    engine::IoResult Rename(const std::filesystem::path& a, const std::filesystem::path& b) override { return real.Rename(a, b); }
-    engine::IoResult Remove(const std::filesystem::path& p) override { return real.Remove(p); }
-    engine::IoResult CreateDirectories(const std::filesystem::path& p) override { return real.CreateDirectories(p); }
-    engine::IoResult SyncDirectory(const std::filesystem::path& p) override { return real.SyncDirectory(p); }
-    bool Exists(const std::filesystem::path& p) override { return real.Exists(p); }
-    engine::IoResult List(const std::filesystem::path& p, std::vector<std::string>& n) override { return real.List(p, n); }
 
     std::atomic<int> appends{0};
     std::thread::id mainThread = std::this_thread::get_id();
@@ -293,7 +286,6 @@ private:
         if (result.Ok()) f = std::make_unique<File>(*this, std::move(f));
         return result;
     }
-    engine::FileSystem& real = engine::PosixFileSystem();
 };
 
 TEST(KeptGameWrites, AMoveAndAPurchaseEachWriteOnceWithTheKeptGame) {
