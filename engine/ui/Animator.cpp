@@ -44,6 +44,7 @@ void Animator::ResetToEntry() {
                                  entry->offsetY.size() > 1);
     current = moves ? entry->name : std::string();
     time = 0;
+    rounds = 0;
     Apply(entry, 0);
 }
 
@@ -53,6 +54,7 @@ void Animator::SetTrigger(std::string_view name) {
     if (!clip) return;
     current = clip->name;
     time = 0;
+    rounds = 0;
     Apply(clip, 0);
 }
 
@@ -65,8 +67,11 @@ void Animator::Advance(float dt) {
     }
     time += dt;
     if (time >= clip->duration) {
-        if (clip->loop && clip->duration > 0) time = std::fmod(time, clip->duration);
-        else {
+        const bool again = clip->loop && clip->duration > 0 && (clip->loops <= 0 || rounds + 1 < clip->loops);
+        if (again) {
+            rounds += static_cast<int>(time / clip->duration);
+            time = std::fmod(time, clip->duration);
+        } else {
             Apply(clip, clip->duration);
             current.clear();
             return;

@@ -133,5 +133,22 @@ TEST(Animator, ALoopingClipWrapsAround) {
     EXPECT_TRUE(w.engine->Busy());
 }
 
+TEST(Animator, ALoopingClipWithACountRestsAtItsEndAfterTheLastRound) {
+    PopWorld w;
+    for (auto& clip : w.animator().clips)
+        if (clip.name == "Spin") clip.loops = 2;
+    w.animator().SetTrigger("Spin");
+    // Two rounds of four frames: the second ends on the clip's last value and the animator stops.
+    const float offsets[] = {25, 50, 75, 0, 25, 50, 75, 100};
+    for (int frame = 0; frame < 8; ++frame) {
+        w.Frames(1);
+        EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, offsets[frame]) << "frame " << frame + 1;
+    }
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FALSE(w.engine->Busy());
+    w.Frames(2);
+    EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, 100);
+}
+
 }  // namespace
 }  // namespace enginetest
