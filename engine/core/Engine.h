@@ -56,6 +56,8 @@ struct EngineConfig {
     // Scenes kept parsed and built, shared with engines made before or after this one (never two
     // at once); the engine keeps its own when this is empty.
     std::shared_ptr<SceneLibrary> sceneLibrary;
+    // Every animation shows its end state at once (the player asked for reduced motion).
+    bool reduceMotion = false;
 };
 
 class Engine {
@@ -81,6 +83,10 @@ public:
     std::uint64_t FrameCount() const { return frame; }
     void SetScreenNeverSleeps(bool never);
     bool ScreenNeverSleeps() const { return screenNeverSleeps; }
+    // Reduced motion: asked for by the app (a flag, the desktop's setting) or by the backend's
+    // system; animators then put every clip at its end state. Rules and timings don't change.
+    void SetReducedMotion(bool reduce) { config.reduceMotion = reduce; }
+    bool ReducedMotion() const { return config.reduceMotion || backend.PrefersReducedMotion(); }
     void Quit() { quitRequested = true; }
     // Whether Quit can end the app on this platform; a game shows no quit control where it can't.
     bool CanQuit() const { return backend.CanQuit(); }

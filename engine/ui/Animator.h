@@ -62,6 +62,8 @@ private:
     const AnimationClip* Find(std::string_view name) const;
     void Apply(const AnimationClip* clip, float time);
     void ResetToEntry();
+    // Stops on the clip's last frame.
+    void Rest(const AnimationClip* clip);
     std::string current;
     float time = 0;
     int rounds = 0;

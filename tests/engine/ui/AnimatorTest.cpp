@@ -150,5 +150,29 @@ TEST(Animator, ALoopingClipWithACountRestsAtItsEndAfterTheLastRound) {
     EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, 100);
 }
 
+TEST(Animator, WithReducedMotionEveryClipShowsItsEndStateAtOnce) {
+    PopWorld w;
+    w.engine->SetReducedMotion(true);
+    w.animator().SetTrigger("Pop");
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.scale, 1);
+    EXPECT_FLOAT_EQ(w.pulse().Visual.alpha, 1);
+    // A loop that would play for ever rests too.
+    w.animator().SetTrigger("Spin");
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, 100);
+    EXPECT_FALSE(w.engine->Busy());
+
+    // Asked for while a clip plays, it jumps to the end on the next frame.
+    w.engine->SetReducedMotion(false);
+    w.animator().SetTrigger("Pop");
+    w.Frames(1);
+    ASSERT_TRUE(w.animator().IsPlaying());
+    w.engine->SetReducedMotion(true);
+    w.Frames(1);
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.scale, 1);
+}
+
 }  // namespace
 }  // namespace enginetest
