@@ -46,6 +46,7 @@ void Engine::BuildDrawList(DrawList& out) const {
         OverlayContext context{out, c->gameObject().worldRect, [&](const Rect& r) { return toScreen(r, Affine{}); }, s};
         c->AppendOverlay(context);
     }
+    AppendFocusRing(out);
 }
 
 }  // namespace engine

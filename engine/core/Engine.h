@@ -207,6 +207,11 @@ public:
         queuedTouches.clear();
     }
     const DrawList& LastDrawList() const { return drawList; }
+    // The controls the keyboard reaches now, in reading order: those of the scene, or of the
+    // panel over the whole picture when one is open. The focused one (nullptr: none, or it went);
+    // its ring shows once Tab was pressed.
+    std::vector<Component*> FocusOrder() const;
+    Component* Focused() const;
     // The picture the scene makes now, laid out afresh; no component runs. Between frames it may
     // differ from LastDrawList: what changed after the last drawing.
     const DrawList& PictureNow();
@@ -280,6 +285,8 @@ private:
     void LayoutTree(GameObject& object, const Rect& parentRect);
     void DrawTree(const GameObject& object, float parentAlpha, float scale, Vec2 origin);
     void DispatchTouch(const Touch& touch);
+    void HandleFocusKeys();
+    void AppendFocusRing(DrawList& out) const;
     Component* HitTest(Vec2 reference) const;
 
     Backend& backend;
@@ -328,6 +335,9 @@ private:
         Component* control;
     };
     std::vector<PressState> presses;
+    // Compared with the live controls before any use, never followed on its own.
+    Component* focused = nullptr;
+    bool focusShown = false;
     // The finger that began on an element taking the next touch (an open list) keeps going to it
     // until it lifts: a drag can scroll the list.
     std::optional<int> nextTouchFinger;
