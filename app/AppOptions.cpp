@@ -12,6 +12,8 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& out) {
     cli.add_flag("--window", out.window, "With --drive: run in a window instead of headless");
     cli.add_flag("--check-assets", out.checkAssets, "Validate every scene and template, then exit (non-zero on errors)");
     cli.add_flag("--mute", out.mute, "Run without sound");
+    cli.add_flag("--reduce-motion", out.reduceMotion,
+                 "Show every slide, pop and the confetti at its end state (also when the desktop turns animations off)");
     cli.add_flag("--stats", out.stats,
                  "At exit, print one JSON line of frame timing: time to the first frame, frames presented, CPU per "
                  "frame (on stderr with --drive)");

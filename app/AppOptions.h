@@ -11,6 +11,7 @@ struct AppOptions {
     bool window = false;
     bool checkAssets = false;
     bool mute = false;
+    bool reduceMotion = false;  // every animation at its end state
     bool stats = false;  // print frame timing as one JSON line at exit
     std::string prefsDir;  // empty: the user's data folder
     std::optional<std::uint64_t> seed;

@@ -24,6 +24,7 @@
 #include "platform/desktop/DesktopAppInfo.h"
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopCultureClock.h"
+#include "platform/desktop/DesktopMotion.h"
 #include "platform/desktop/DesktopGameServices.h"
 #include "platform/desktop/DesktopNetworkStatus.h"
 #include "platform/desktop/DesktopSendIntent.h"
@@ -160,6 +161,8 @@ int Run(const AppOptions& options) {
     backend->SetSuspendHandler([&prefs] { prefs.Save(); });
     // A driven window runs the same script as headless: one fixed step per frame, no waiting.
     if (options.drive) backend->SetFixedStep(1.0 / 60.0);
+    // A driven run doesn't depend on the desktop's settings: the same script, the same frames.
+    config.reduceMotion = options.reduceMotion || (!options.drive && platform::DesktopAsksReducedMotion());
 
     engine::Engine engine(*backend, prefs, registry, config, log);
     running = &engine;

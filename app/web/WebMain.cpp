@@ -86,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE void karvo_touch(int phase, float x, float y, int finger) {
 
 // The engine's key numbers (engine::Key).
 EMSCRIPTEN_KEEPALIVE void karvo_key(int key) {
-    if (app && key >= 0 && key <= static_cast<int>(engine::Key::F11)) app->backend.QueueKey(static_cast<engine::Key>(key));
+    if (app && key >= 0 && key <= static_cast<int>(engine::Key::BackTab)) app->backend.QueueKey(static_cast<engine::Key>(key));
 }
 
 EMSCRIPTEN_KEEPALIVE void karvo_resize(float width, float height, float ratio) {

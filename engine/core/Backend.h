@@ -56,6 +56,8 @@ public:
     // A driven run: every frame advances the clock by `seconds` and never waits for events, so a
     // script runs the same in a window as headless. 0 goes back to real time.
     virtual void SetFixedStep(double) {}
+    // Whether the player's system asks for reduced motion (a page's prefers-reduced-motion).
+    virtual bool PrefersReducedMotion() const { return false; }
     // What the backend measured of its frames, or nullptr when it keeps no figures.
     virtual const FrameStats* Stats() const { return nullptr; }
 };

@@ -49,6 +49,7 @@ void Engine::BuildDrawList(DrawList& out) const {
                                readable, textLanguage};
         c->AppendOverlay(context);
     }
+    AppendFocusRing(out);
 }
 
 }  // namespace engine

@@ -495,6 +495,9 @@ void Engine::ProcessInput() {
     queuedKeys.clear();
     queuedTouches.clear();
     for (auto& t : input.touches) DispatchTouch(t);
+    // A finger on the screen hides the ring, as a page hides its focus ring after a click.
+    if (!input.touches.empty()) focusShown = false;
+    HandleFocusKeys();
 }
 
 void Engine::StartPending() {

@@ -57,6 +57,8 @@ struct EngineConfig {
     // Scenes kept parsed and built, shared with engines made before or after this one (never two
     // at once); the engine keeps its own when this is empty.
     std::shared_ptr<SceneLibrary> sceneLibrary;
+    // Every animation shows its end state at once (the player asked for reduced motion).
+    bool reduceMotion = false;
 };
 
 class Engine {
@@ -82,6 +84,10 @@ public:
     std::uint64_t FrameCount() const { return frame; }
     void SetScreenNeverSleeps(bool never);
     bool ScreenNeverSleeps() const { return screenNeverSleeps; }
+    // Reduced motion: asked for by the app (a flag, the desktop's setting) or by the backend's
+    // system; animators then put every clip at its end state. Rules and timings don't change.
+    void SetReducedMotion(bool reduce) { config.reduceMotion = reduce; }
+    bool ReducedMotion() const { return config.reduceMotion || backend.PrefersReducedMotion(); }
     void Quit() { quitRequested = true; }
     // Whether Quit can end the app on this platform; a game shows no quit control where it can't.
     bool CanQuit() const { return backend.CanQuit(); }
@@ -203,6 +209,11 @@ public:
         queuedTouches.clear();
     }
     const DrawList& LastDrawList() const { return drawList; }
+    // The controls the keyboard reaches now, in reading order: those of the scene, or of the
+    // panel over the whole picture when one is open. The focused one (nullptr: none, or it went);
+    // its ring shows once Tab was pressed.
+    std::vector<Component*> FocusOrder() const;
+    Component* Focused() const;
     // The picture the scene makes now, laid out afresh; no component runs. Between frames it may
     // differ from LastDrawList: what changed after the last drawing.
     const DrawList& PictureNow();
@@ -285,6 +296,8 @@ private:
     void LayoutTree(GameObject& object, const Rect& parentRect);
     void DrawTree(const GameObject& object, float parentAlpha, float scale, Vec2 origin);
     void DispatchTouch(const Touch& touch);
+    void HandleFocusKeys();
+    void AppendFocusRing(DrawList& out) const;
     Component* HitTest(Vec2 reference) const;
 
     Backend& backend;
@@ -335,6 +348,9 @@ private:
         Component* control;
     };
     std::vector<PressState> presses;
+    // Compared with the live controls before any use, never followed on its own.
+    Component* focused = nullptr;
+    bool focusShown = false;
     // The finger that began on an element taking the next touch (an open list) keeps going to it
     // until it lifts: a drag can scroll the list.
     std::optional<int> nextTouchFinger;

@@ -5,7 +5,8 @@ namespace engine {
 bool KeyFromName(std::string_view name, Key& out) {
     static constexpr std::pair<std::string_view, Key> names[] = {
         {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},       {"down", Key::Down},
-        {"escape", Key::Escape}, {"enter", Key::Enter}, {"space", Key::Space}, {"f11", Key::F11}};
+        {"escape", Key::Escape}, {"enter", Key::Enter}, {"space", Key::Space}, {"f11", Key::F11},
+        {"tab", Key::Tab},     {"shift+tab", Key::BackTab}};
     for (auto& [n, k] : names)
         if (n == name) {
             out = k;

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-enum class Key { Left, Right, Up, Down, Escape, Enter, Space, F11 };
+enum class Key { Left, Right, Up, Down, Escape, Enter, Space, F11, Tab, BackTab };
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {

@@ -45,6 +45,8 @@ public:
     // Whether a tap on the object, or on an object under it, goes to this component.
     virtual bool TakesTaps() const { return false; }
     virtual void Tap() {}
+    // Whether Escape presses it: the control that closes its panel without doing anything.
+    virtual bool CancelsPanel() const { return false; }
     // An element that takes the next touch wherever it lands (an open list): every phase of that
     // finger until it lifts, with the point and the object's rectangle in reference units.
     virtual bool TakesNextTouch() const { return false; }

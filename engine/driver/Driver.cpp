@@ -231,11 +231,11 @@ void Driver::AddEngineCommands() {
         return d.FrameAnswer();
     });
     AddCommand("key", "key NAME...", [](Driver& d, const Args& a) {
-        if (a.empty()) return Answer::Fail("usage: key NAME... (right left up down escape)");
+        if (a.empty()) return Answer::Fail("usage: key NAME... (right left up down escape enter space tab shift+tab)");
         std::vector<Key> keys;
         for (auto& name : a) {
             Key k;
-            if (!KeyFromName(name, k)) return Answer::Fail("unknown key '" + name + "' (right left up down escape)");
+            if (!KeyFromName(name, k)) return Answer::Fail("unknown key '" + name + "' (right left up down escape enter space tab shift+tab)");
             keys.push_back(k);
         }
         for (auto k : keys) d.engine.QueueKey(k);
@@ -366,6 +366,14 @@ void Driver::AddEngineCommands() {
         const Rect r = d.engine.ScreenRect(*o);
         const float k = d.engine.GetBackend().PixelsPerPoint();
         return Answer::Ok({{"x", r.x / k}, {"y", r.y / k}, {"w", r.width / k}, {"h", r.height / k}});
+    });
+    AddCommand("focus", "focus", [](Driver& d, const Args& a) {
+        if (!a.empty()) return Answer::Fail("usage: focus");
+        const Component* c = d.engine.Focused();
+        if (!c) return Answer::Ok({{"path", ""}});
+        const Rect r = d.engine.ScreenRect(c->gameObject());
+        const float k = d.engine.GetBackend().PixelsPerPoint();
+        return Answer::Ok({{"path", c->gameObject().Path()}, {"x", r.x / k}, {"y", r.y / k}, {"w", r.width / k}, {"h", r.height / k}});
     });
     AddCommand("objects", "objects [PATH]", [](Driver& d, const Args& a) {
         if (a.size() > 1) return Answer::Fail("usage: objects [PATH]");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -36,14 +37,21 @@ void Animator::Apply(const AnimationClip* clip, float t) {
     gameObject().Visual = v;
 }
 
+void Animator::Rest(const AnimationClip* clip) {
+    current.clear();
+    Apply(clip, clip->duration);
+}
+
 void Animator::ResetToEntry() {
     const AnimationClip* entry = entryClip.empty() ? nullptr : Find(entryClip);
     // An entry clip with motion in it (confetti falling) plays on its own; one with a single
     // key per track is a pose, and playing it would only keep the idle loop awake.
     const bool moves = entry && (entry->scale.size() > 1 || entry->alpha.size() > 1 || entry->offsetX.size() > 1 ||
                                  entry->offsetY.size() > 1);
-    current = moves ? entry->name : std::string();
     time = 0;
+    rounds = 0;
+    if (moves && engine().ReducedMotion()) return Rest(entry);
+    current = moves ? entry->name : std::string();
     Apply(entry, 0);
 }
 
@@ -51,8 +59,10 @@ void Animator::SetTrigger(std::string_view name) {
     if (!IsActiveAndEnabled()) return;
     const AnimationClip* clip = Find(name);
     if (!clip) return;
-    current = clip->name;
     time = 0;
+    rounds = 0;
+    if (engine().ReducedMotion()) return Rest(clip);
+    current = clip->name;
     Apply(clip, 0);
 }
 
@@ -63,13 +73,16 @@ void Animator::Advance(float dt) {
         ResetToEntry();
         return;
     }
+    // Reduced motion asked for while the clip plays: it jumps to its end, a loop too.
+    if (engine().ReducedMotion()) return Rest(clip);
     time += dt;
     if (time >= clip->duration) {
-        if (clip->loop && clip->duration > 0) time = std::fmod(time, clip->duration);
-        else {
-            Apply(clip, clip->duration);
-            current.clear();
-            return;
+        const bool again = clip->loop && clip->duration > 0 && (clip->loops <= 0 || rounds + 1 < clip->loops);
+        if (again) {
+            rounds += static_cast<int>(time / clip->duration);
+            time = std::fmod(time, clip->duration);
+        } else {
+            return Rest(clip);
         }
     }
     Apply(clip, time);

@@ -11,6 +11,8 @@ struct AnimationClip {
     std::string name;
     float duration = 0.2f;
     bool loop = false;
+    // How many times a looping clip plays before it rests at its end; 0: for as long as it's on.
+    int loops = 0;
     // Keys as [time, value] pairs, times in seconds; values between keys are interpolated.
     std::vector<Vec2> scale;
     std::vector<Vec2> alpha;
@@ -23,6 +25,7 @@ struct AnimationClip {
         r.Field("name", &AnimationClip::name)
             .Field("duration", &AnimationClip::duration)
             .Field("loop", &AnimationClip::loop)
+            .Field("loops", &AnimationClip::loops)
             .Field("scale", &AnimationClip::scale)
             .Field("alpha", &AnimationClip::alpha)
             .Field("offsetX", &AnimationClip::offsetX)
@@ -59,8 +62,11 @@ private:
     const AnimationClip* Find(std::string_view name) const;
     void Apply(const AnimationClip* clip, float time);
     void ResetToEntry();
+    // Stops on the clip's last frame.
+    void Rest(const AnimationClip* clip);
     std::string current;
     float time = 0;
+    int rounds = 0;
 };
 
 }  // namespace engine

@@ -7,6 +7,8 @@ namespace engine {
 class Button : public Component {
 public:
     bool interactable = true;
+    // Escape presses it (a panel's close or cancel button).
+    bool cancel = false;
     ClickEvent onClick;
 
     // Runs the bindings if the button can be used now; false otherwise.
@@ -14,9 +16,10 @@ public:
 
     bool TakesTaps() const override { return true; }
     void Tap() override { Click(); }
+    bool CancelsPanel() const override { return cancel; }
 
     static void Describe(TypeBuilder<Button>& t) {
-        t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
+        t.Field("interactable", &Button::interactable).Field("cancel", &Button::cancel).Field("onClick", &Button::onClick);
     }
 };
 

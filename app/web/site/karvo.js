@@ -361,11 +361,12 @@
     schedule();
   }
   for (const type of Object.keys(phases)) canvas.addEventListener(type, onPointer, { passive: false });
-  const keys = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Escape: 4, Enter: 5, ' ': 6 };
+  // The engine's key numbers; Tab moves the game's own focus ring, not the page's focus.
+  const keys = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Escape: 4, Enter: 5, ' ': 6, Tab: 8 };
   window.addEventListener('keydown', (e) => {
     if (!M || !(e.key in keys)) return;
     unlockAudio();
-    M._karvo_key(keys[e.key]);
+    M._karvo_key(e.key === 'Tab' && e.shiftKey ? 9 : keys[e.key]);
     e.preventDefault();
     schedule();
   });

@@ -123,6 +123,7 @@ struct SdlBackend::State {
         case SDLK_DOWN: input.keysDown.push_back(Key::Down); break;
         case SDLK_ESCAPE: input.keysDown.push_back(Key::Escape); break;
         case SDLK_SPACE: input.keysDown.push_back(Key::Space); break;
+        case SDLK_TAB: input.keysDown.push_back(mod & KMOD_SHIFT ? Key::BackTab : Key::Tab); break;
         case SDLK_F11:
             ToggleFullscreen();
             input.keysDown.push_back(Key::F11);

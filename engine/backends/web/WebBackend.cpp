@@ -27,6 +27,12 @@ EM_JS(void, karvo_js_play, (int channel, const char* clip, int loop, float volum
       { Module.karvo.play(channel, UTF8ToString(clip), loop != 0, volume); });
 EM_JS(void, karvo_js_stop, (int channel), { Module.karvo.stop(channel); });
 EM_JS(int, karvo_js_playing, (int channel), { return Module.karvo.playing(channel) ? 1 : 0; });
+// The query is made once; its `matches` follows the system's setting as it changes.
+EM_JS(int, karvo_js_reduced_motion, (), {
+    if (!window.matchMedia) return 0;
+    Module.karvoMotionQuery = Module.karvoMotionQuery || window.matchMedia('(prefers-reduced-motion: reduce)');
+    return Module.karvoMotionQuery.matches ? 1 : 0;
+});
 EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); });
 
 namespace engine {
@@ -108,6 +114,7 @@ double WebBackend::BeginFrame(Input& input, bool, double) {
     input.keysDown.insert(input.keysDown.end(), keys.begin(), keys.end());
     touches.clear();
     keys.clear();
+    reducedMotion = karvo_js_reduced_motion() != 0;
     const double now = karvo_js_now();
     double dt = fixedStep > 0 ? fixedStep : (lastNow < 0 ? 0 : now - lastNow);
     lastNow = now;

@@ -46,6 +46,8 @@ public:
     float PixelsPerPoint() const override { return pixelRatio; }
     void SetSuspendHandler(std::function<void()> handler) override { onSuspend = std::move(handler); }
     void SetFixedStep(double seconds) override;
+    // The page's prefers-reduced-motion, as of the frame's start.
+    bool PrefersReducedMotion() const override { return reducedMotion; }
 
 private:
     Vec2 screen{390, 844};
@@ -53,6 +55,7 @@ private:
     double fixedStep = 0;
     double lastNow = -1;
     bool sizeChanged = true;
+    bool reducedMotion = false;
     std::vector<Touch> touches;
     std::vector<Key> keys;
     DrawList lastDrawn;

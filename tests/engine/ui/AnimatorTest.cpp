@@ -133,5 +133,46 @@ TEST(Animator, ALoopingClipWrapsAround) {
     EXPECT_TRUE(w.engine->Busy());
 }
 
+TEST(Animator, ALoopingClipWithACountRestsAtItsEndAfterTheLastRound) {
+    PopWorld w;
+    for (auto& clip : w.animator().clips)
+        if (clip.name == "Spin") clip.loops = 2;
+    w.animator().SetTrigger("Spin");
+    // Two rounds of four frames: the second ends on the clip's last value and the animator stops.
+    const float offsets[] = {25, 50, 75, 0, 25, 50, 75, 100};
+    for (int frame = 0; frame < 8; ++frame) {
+        w.Frames(1);
+        EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, offsets[frame]) << "frame " << frame + 1;
+    }
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FALSE(w.engine->Busy());
+    w.Frames(2);
+    EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, 100);
+}
+
+TEST(Animator, WithReducedMotionEveryClipShowsItsEndStateAtOnce) {
+    PopWorld w;
+    w.engine->SetReducedMotion(true);
+    w.animator().SetTrigger("Pop");
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.scale, 1);
+    EXPECT_FLOAT_EQ(w.pulse().Visual.alpha, 1);
+    // A loop that would play for ever rests too.
+    w.animator().SetTrigger("Spin");
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.offset.x, 100);
+    EXPECT_FALSE(w.engine->Busy());
+
+    // Asked for while a clip plays, it jumps to the end on the next frame.
+    w.engine->SetReducedMotion(false);
+    w.animator().SetTrigger("Pop");
+    w.Frames(1);
+    ASSERT_TRUE(w.animator().IsPlaying());
+    w.engine->SetReducedMotion(true);
+    w.Frames(1);
+    EXPECT_FALSE(w.animator().IsPlaying());
+    EXPECT_FLOAT_EQ(w.pulse().Visual.scale, 1);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -1,3 +1,4 @@
+#include "engine/ui/Animator.h"
 #include "tests/game/board/BoardTestSupport.h"
 
 namespace gametest {
@@ -254,6 +255,42 @@ TEST_F(SteppedMove, EveryFrameShowsOnlyCoinsAndABestScoreAlreadyStored) {
     EXPECT_EQ(framesThatChanged, 3);
     // The frame that ends the move also writes the game in progress.
     EXPECT_EQ(prefs.saves, saves + framesThatChanged + 1) << "one save in each frame that changed them, none in the others";
+}
+
+TEST_F(SteppedMove, WithReducedMotionThePopsAreAtRestAtOnceAndTheStepsKeepTheirTimes) {
+    struct Run {
+        int frames;
+        Grid board;
+        int score;
+    };
+    const Grid start = {{{2, 2, 2, 2, 0}, {0, 0, 0, 0, 2}, {2, 0, 0, 0, 2}, {8, 4, 2, 0, 0}, {0, 2, 2, 4, 4}}};
+    auto play = [&](bool reduce) {
+        engine->SetReducedMotion(reduce);
+        engine->GetRandom().Seed(7);
+        Set(start);
+        const int scoreBefore = Score();
+        gm->Move(game::MoveDirection::Left);
+        int frames = 0;
+        bool rested = true;
+        while (gm->State == game::GameState::WaitingForMoveToEnd && frames < 600) {
+            engine->RunFrame();
+            ++frames;
+            // Every merge pop, new tile and score label shows its end state on the frame after it starts.
+            for (auto* animator : engine->FindObjectsOfType<engine::Animator>()) {
+                if (animator->IsPlaying()) rested = false;
+                const auto& v = animator->gameObject().Visual;
+                if (v.scale != 1 || v.alpha != 1 || v.offset != engine::Vec2{}) rested = false;
+            }
+        }
+        EXPECT_EQ(rested, reduce);
+        return Run{frames, Get(), Score() - scoreBefore};
+    };
+    const Run moving = play(false);
+    const Run reduced = play(true);
+    EXPECT_EQ(reduced.frames, moving.frames);
+    EXPECT_EQ(reduced.board, moving.board);
+    EXPECT_EQ(reduced.score, moving.score);
+    EXPECT_FALSE(engine->Busy()) << "nothing left animating once the move is over";
 }
 
 TEST_F(SteppedMove, OnlyTheFirstFrameOfSlidesSoundsAndInputWaits) {

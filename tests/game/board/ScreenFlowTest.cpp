@@ -90,6 +90,44 @@ TEST_F(ScreenFlow, AWinShowsTheWonPanelAndPaysThreePercentOfAScoreOver2048) {
     }
 }
 
+TEST_F(ScreenFlow, TheWinsConfettiFallsUnderThePanelsControlsAndComesToRest) {
+    Set({{{1024, 1024, 0, 0, 0}, {}, {}, {}, {}}});
+    ASSERT_TRUE(Drive("key left")["ok"].get<bool>());
+    Frames(2);
+    ASSERT_TRUE(Shown(Confetti));
+    const double wonAt = engine->Time();
+
+    // The confetti is the block of commands that hiding it takes out; the card's buttons come after it.
+    const engine::DrawList shown = engine->LastDrawList();
+    engine->FindPath(Confetti)->SetActive(false);
+    const engine::DrawList hidden = engine->PictureNow();
+    engine->FindPath(Confetti)->SetActive(true);
+    ASSERT_GT(shown.commands.size(), hidden.commands.size());
+    size_t first = 0;
+    while (first < hidden.commands.size() && shown.commands[first] == hidden.commands[first]) ++first;
+    const size_t end = first + (shown.commands.size() - hidden.commands.size());
+    for (const char* button : {"GameOverPanel/Card/NewGameButton", "GameOverPanel/Card/MenuButton"}) {
+        SCOPED_TRACE(button);
+        const engine::Rect at = engine->ScreenRect(*engine->FindPath(button));
+        auto drawn = std::find_if(shown.commands.begin(), shown.commands.end(), [&](const engine::DrawCommand& c) {
+            auto* r = std::get_if<engine::DrawRect>(&c);
+            return r && r->rect == at;
+        });
+        ASSERT_NE(drawn, shown.commands.end());
+        EXPECT_GE(static_cast<size_t>(drawn - shown.commands.begin()), end);
+    }
+
+    // Once the pieces have fallen the screen is still: no frame is asked for.
+    double restedAt = -1;
+    for (int i = 0; i < 60 * 10 && restedAt < 0; ++i) {
+        Frames(1);
+        if (!engine->NeedsFrame()) restedAt = engine->Time();
+    }
+    ASSERT_GE(restedAt, 0) << "still animating 10 s after the win";
+    EXPECT_LT(restedAt - wonAt, 6.0);
+    EXPECT_TRUE(Shown(Confetti));
+}
+
 TEST_F(ScreenFlow, ALostGameShowsThePanelAsSetUpAndTheNoticeOnlyAboveTheSavedBest) {
     for (const int finalScore : {500, 501}) {
         SCOPED_TRACE(finalScore);
