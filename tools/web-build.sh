@@ -69,6 +69,15 @@ for f in "$root"/assets/sounds/*; do
     esac
 done
 
+# The files of one build carry its content's id in their names: a page of one build never loads the
+# script, WebAssembly or data of another, whatever caches sit between it and the host.
+build=$(cat "$out"/karvo2048.js "$out"/karvo2048.wasm "$out"/karvo2048.data "$out"/karvo.js "$out"/fonts.css "$out"/fonts.js \
+        | sha256sum | cut -c1-12)
+for f in karvo2048.js karvo2048.wasm karvo2048.data karvo.js fonts.css fonts.js; do
+    mv "$out/$f" "$out/${f%.*}.$build.${f##*.}"
+done
+sed -i "s/__BUILD__/$build/g" "$out/index.html" "$out/karvo.$build.js"
+
 "$root/tools/make_icons.sh" "$out/icons" 192 512
 version=$(awk -F'"' '/AppVersion/ {print $2}' "$wasm/generated/BuildSettings.h")
 cat > "$out/manifest.webmanifest" <<JSON

@@ -18,28 +18,43 @@ const types = {
   '.txt': 'text/plain',
 };
 
-// A static host as a real one would be: gzip where the browser takes it. `served` counts bytes sent.
+// Ways static hosts let browsers keep files: an ETag to revalidate each time (`etag`, the default),
+// only a Last-Modified date (`last-modified`, as `python3 -m http.server` does: browsers then keep a
+// file fresh for a tenth of its age) or a fixed time (`max-age`, ten minutes).
+const caching = {
+  etag: (info) => ({ 'Cache-Control': 'no-cache', ETag: `"${info.size}-${Math.round(info.mtimeMs)}"` }),
+  'last-modified': (info) => ({ 'Last-Modified': info.mtime.toUTCString() }),
+  'max-age': (info) => ({ 'Cache-Control': 'max-age=600', ETag: `"${info.size}-${Math.round(info.mtimeMs)}"` }),
+};
+
+// A static host as a real one would be: gzip where the browser takes it. `stats` counts bytes sent;
+// `host.dir` (the site's folder) and `host.caching` (a key of `caching` above) may change between
+// requests, as a deploy would.
 export async function serve(extra = {}) {
   const stats = { bytes: 0, requests: 0, offline: false };
+  const host = { dir: siteDir, caching: 'etag' };
   const server = createServer(async (req, res) => {
     if (stats.offline) { req.socket.destroy(); return; }
     try {
       const url = new URL(req.url, 'http://x');
-      let file = extra[url.pathname] || path.join(siteDir, decodeURIComponent(url.pathname));
-      if (!extra[url.pathname] && !file.startsWith(siteDir)) throw new Error('outside');
+      const dir = host.dir;
+      let file = extra[url.pathname] || path.join(dir, decodeURIComponent(url.pathname));
+      if (!extra[url.pathname] && !file.startsWith(dir)) throw new Error('outside');
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
       const info = await stat(file);
+      const validators = caching[host.caching](info);
       // Revalidation answered with 304, as static hosts do: the service worker's second fetch of
       // what the page just loaded costs nothing.
-      const etag = `"${info.size}-${Math.round(info.mtimeMs)}"`;
-      if (req.headers['if-none-match'] === etag) {
-        res.writeHead(304, { ETag: etag });
+      const unchanged = validators.ETag ? req.headers['if-none-match'] === validators.ETag
+        : req.headers['if-modified-since'] === validators['Last-Modified'];
+      if (unchanged) {
+        res.writeHead(304, validators);
         res.end();
         stats.requests += 1;
         return;
       }
       let body = await readFile(file);
-      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: etag };
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...validators };
       if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg)$/.test(file)) {
         body = gzipSync(body, { level: 9 });
         headers['Content-Encoding'] = 'gzip';
@@ -55,7 +70,7 @@ export async function serve(extra = {}) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, stats, close: () => new Promise((r) => server.close(r)) };
+  return { url: `http://127.0.0.1:${server.address().port}/`, stats, host, close: () => new Promise((r) => server.close(r)) };
 }
 
 export function chromiumPath() {

@@ -5,6 +5,9 @@
 // window.karvoDrive(line) answers the automation driver's commands like `karvo2048 --drive`.
 'use strict';
 (function () {
+  // The build this script belongs to (stamped into its name and here when the site is built): it
+  // loads that build's WebAssembly and data, never another's.
+  const BUILD = '__BUILD__';
   const stack = window.KARVO_FONT_STACK || 'sans-serif';
   const canvas = document.getElementById('game');
   const ctx = canvas.getContext('2d', { alpha: false });
@@ -408,6 +411,7 @@
     const module = {
       karvo,
       canvas,
+      locateFile: (name) => name.replace(/^karvo2048\./, `karvo2048.${BUILD}.`),
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
     };

@@ -6,7 +6,10 @@ const PRECACHE = __PRECACHE__;
 const CACHE = `karvo2048-${VERSION}`;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE)).then(() => self.skipWaiting()));
+  // Past the browser's HTTP cache: a host that lets files stay fresh for a while (or only sends
+  // Last-Modified) would otherwise hand the new build's cache the old build's files.
+  const fresh = PRECACHE.map((url) => new Request(url, { cache: 'reload' }));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
