@@ -29,7 +29,7 @@ cp "$wasm"/karvo2048.js "$wasm"/karvo2048.wasm "$wasm"/karvo2048.data "$out/"
 import json, os, shutil, sys
 from fontTools.ttLib import TTFont
 src, out = sys.argv[1], sys.argv[2]
-faces, families = [], []
+faces, families, files = [], [], []
 for name in sorted(os.listdir(src)):
     stem, ext = os.path.splitext(name)
     if ext.lower() not in ('.ttf', '.otf', '.woff', '.woff2'):
@@ -50,6 +50,7 @@ for name in sorted(os.listdir(src)):
     fmt = {'.ttf': 'truetype', '.otf': 'opentype', '.woff': 'woff', '.woff2': 'woff2'}[ext.lower()]
     faces.append(f'@font-face {{ font-family: "{family}"; src: url("fonts/{name}") format("{fmt}"); '
                  f'font-weight: {weight}; font-style: {italic}; font-display: block; }}')
+    files.append({'family': family, 'url': f'fonts/{name}', 'weight': weight, 'style': italic})
     if family not in families:
         families.append(family)
 families.sort(key=lambda f: (not f.startswith('DejaVu'), f))
@@ -58,6 +59,8 @@ with open(os.path.join(out, 'fonts.css'), 'w') as f:
 stack = ', '.join(f'"{f}"' for f in families) + ', sans-serif'
 with open(os.path.join(out, 'fonts.js'), 'w') as f:
     f.write(f'window.KARVO_FONT_STACK = {json.dumps(stack)};\n')
+    # The same faces for the page to load again where the stylesheet's load failed.
+    f.write(f'window.KARVO_FONT_FACES = {json.dumps(files)};\n')
 PY
 
 # Sounds: Ogg Vorbis as shipped, or encoded from the WAV files.
@@ -100,8 +103,8 @@ cat > "$out/manifest.webmanifest" <<JSON
 }
 JSON
 
-# The service worker caches every file of the site except fonts of other scripts (cached when used);
-# its version is the site's content, so a changed build replaces the cache.
+# The service worker caches every file of the site (every font too: a language first picked offline
+# has its script's face); its version is the site's content, so a changed build replaces the cache.
 python3 - "$out" "$root/app/web/site/sw.js" <<'PY'
 import hashlib, json, os, sys
 out, template = sys.argv[1], sys.argv[2]
@@ -116,8 +119,6 @@ for rel in files:
     with open(os.path.join(out, rel), 'rb') as f:
         digest.update(rel.encode() + b'\0' + f.read())
 def wanted(rel):
-    if rel.startswith('fonts/') and rel.lower().endswith(('.ttf', '.otf', '.woff', '.woff2')):
-        return os.path.basename(rel).startswith('DejaVu')
     return not rel.startswith('fonts/LICENSE')
 precache = ['./'] + [r for r in files if wanted(r)]
 text = open(template).read().replace('__VERSION__', digest.hexdigest()[:16]).replace('__PRECACHE__', json.dumps(precache))

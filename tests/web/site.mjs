@@ -29,14 +29,16 @@ const caching = {
 
 // A static host as a real one would be: gzip where the browser takes it. `stats` counts bytes sent;
 // `host.dir` (the site's folder) and `host.caching` (a key of `caching` above) may change between
-// requests, as a deploy would.
+// requests, as a deploy would; paths in `host.unreachable` get no answer.
 export async function serve(extra = {}) {
   const stats = { bytes: 0, requests: 0, offline: false };
-  const host = { dir: siteDir, caching: 'etag' };
+  const host = { dir: siteDir, caching: 'etag', unreachable: new Set() };
   const server = createServer(async (req, res) => {
     if (stats.offline) { req.socket.destroy(); return; }
     try {
       const url = new URL(req.url, 'http://x');
+      // One file lost on the way, as on a patchy network.
+      if (host.unreachable.has(url.pathname)) { req.socket.destroy(); return; }
       const dir = host.dir;
       let file = extra[url.pathname] || path.join(dir, decodeURIComponent(url.pathname));
       if (!extra[url.pathname] && !file.startsWith(dir)) throw new Error('outside');

@@ -328,6 +328,29 @@
     lease().then((mine) => { if (mine) tookOver(); });
   }
 
+  // ---- fonts ----
+  // A face whose load failed (no network at the time) stays failed in the stylesheet: once the
+  // network is back the page loads it again as a face of its own, which takes the failed one's place.
+  const faceKey = (family, weight, style) =>
+    `${family.replace(/["']/g, '')}|${weight === 'bold' || Number(weight) >= 600 ? 'bold' : 'normal'}|${style}`;
+  const reloaded = new Map();
+  function reloadFailedFonts() {
+    const files = new Map((window.KARVO_FONT_FACES || []).map((f) => [faceKey(f.family, f.weight, f.style), f]));
+    const failed = [...document.fonts].filter((face) => face.status === 'error');
+    for (const face of failed) {
+      const key = faceKey(face.family, face.weight, face.style);
+      const file = files.get(key);
+      const again = reloaded.get(key);
+      if (!file || (again && again !== face && again.status !== 'error')) continue;
+      if (again) document.fonts.delete(again);
+      const fresh = new FontFace(file.family, `url("${file.url}")`, { weight: file.weight, style: file.style, display: 'block' });
+      document.fonts.add(fresh);
+      reloaded.set(key, fresh);
+      fresh.load().catch(() => { /* still unreachable: tried again next time */ });
+    }
+  }
+  window.addEventListener('online', reloadFailedFonts);
+
   // ---- input ----
   const phases = { pointerdown: 0, pointermove: 1, pointerup: 3, pointercancel: 4 };
   const down = new Set();
@@ -374,6 +397,7 @@
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
     if (M && document.hidden) M._karvo_suspend();
+    if (!document.hidden) reloadFailedFonts();
     askAgain();
   });
   window.addEventListener('pagehide', () => {
