@@ -359,6 +359,7 @@
     const phase = phases[e.type];
     if (phase === 0) {
       unlockAudio();
+      keepBackEntry();
       down.add(e.pointerId);
       try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* not capturable */ }
     } else if (!down.has(e.pointerId)) {
@@ -375,9 +376,24 @@
   window.addEventListener('keydown', (e) => {
     if (!M || !(e.key in keys)) return;
     unlockAudio();
+    keepBackEntry();
     M._karvo_key(keys[e.key]);
     e.preventDefault();
     schedule();
+  });
+
+  // ---- the browser's Back ----
+  // Back is the game's back key (its Escape, as on a phone's back key) and never leaves the game: the
+  // page keeps one history entry of its own above the one it was opened with, put back after each
+  // Back. It is added once the player touched the page: browsers skip entries a page added before.
+  function keepBackEntry() {
+    if (!(history.state && history.state.karvo)) history.pushState({ karvo: true }, '');
+  }
+  window.addEventListener('popstate', () => {
+    if (!M) return;
+    M._karvo_key(keys.Escape);
+    schedule();
+    keepBackEntry();
   });
 
   function resize() {
