@@ -1,4 +1,4 @@
-// What the page adds around the game on a phone: the browser's Back.
+// What the page adds around the game on a phone: the browser's Back, and silence while it is out of sight.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -38,6 +38,53 @@ test("the browser's Back is the game's back key and stays in the game", async ()
       await drive('frames 10');
       assert.equal((await drive('scene')).name, 'MainScene');
     }
+    assert.deepEqual(errors, []);
+  } finally {
+    await b.close();
+  }
+});
+
+// The page's sound contexts, seen from outside: the page makes its own once touched.
+const watchAudio = (page) => page.evaluateOnNewDocument(() => {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(...args) { super(...args); (window.audioContexts ||= []).push(this); }
+  };
+});
+const audioStates = (page) => page.evaluate(() => (window.audioContexts || []).map((c) => c.state));
+
+test('the music is suspended while the page is hidden or frozen and plays on when it is seen', async () => {
+  const b = await browser();
+  try {
+    const { page, drive, errors } = await openGame(b, site.url, watchAudio);
+    // A touch lets the page make sound; the menu's music plays.
+    await tap(page, drive, 'Canvas/LevelSelector/RightArrow');
+    await page.waitForFunction(() => window.audioContexts?.[0]?.state === 'running', { timeout: 10000 });
+    assert.equal((await drive('pref CanPlayMusic')).value ?? 1, 1);
+
+    // Another tab in front.
+    const other = await b.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden, { timeout: 5000 });
+    await page.waitForFunction(() => window.audioContexts[0].state === 'suspended', { timeout: 5000 }).catch(() => null);
+    assert.deepEqual(await audioStates(page), ['suspended'], 'hidden, the page is silent');
+    await page.bringToFront();
+    await page.waitForFunction(() => window.audioContexts[0].state === 'running', { timeout: 5000 }).catch(() => null);
+    assert.deepEqual(await audioStates(page), ['running'], 'seen again, it plays on');
+
+    // Frozen by the browser in the background (as a phone does) and woken there: still silent
+    // until seen.
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    await drive('frames 5');
+    assert.equal(await page.evaluate(() => document.hidden), true);
+    assert.deepEqual(await audioStates(page), ['suspended'], 'woken in the background, still silent');
+    await other.bringToFront();
+    await page.bringToFront();
+    await page.waitForFunction(() => window.audioContexts[0].state === 'running', { timeout: 5000 }).catch(() => null);
+    assert.deepEqual(await audioStates(page), ['running'], 'seen again, it plays on');
+    await other.close();
     assert.deepEqual(errors, []);
   } finally {
     await b.close();

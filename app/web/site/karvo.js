@@ -98,6 +98,16 @@
     for (const [channel, c] of channels) if (c.playing && c.loop) start(channel, c);
   }
 
+  // A page out of sight (another tab in front, the screen off, the page frozen) makes no sound; it
+  // plays on where it was when seen again.
+  function followVisibility(frozen = false) {
+    if (!audio) return;
+    if (frozen || document.hidden) audio.suspend().catch(() => {});
+    else audio.resume().catch(() => {});
+  }
+  document.addEventListener('freeze', () => followVisibility(true));
+  document.addEventListener('resume', () => followVisibility());
+
   // ---- what the engine calls (Module.karvo) ----
   const karvo = {
     begin(r, g, b, a) {
@@ -413,6 +423,7 @@
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
     if (M && document.hidden) M._karvo_suspend();
+    followVisibility();
     if (!document.hidden) reloadFailedFonts();
     askAgain();
   });
