@@ -1,4 +1,5 @@
-// What the page adds around the game on a phone: the browser's Back, and silence while it is out of sight.
+// What the page adds around the game on a phone: the browser's Back, silence while it is out of
+// sight, and the driver's rectangles where a finger lands on a phone with a notch.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -85,6 +86,28 @@ test('the music is suspended while the page is hidden or frozen and plays on whe
     await page.waitForFunction(() => window.audioContexts[0].state === 'running', { timeout: 5000 }).catch(() => null);
     assert.deepEqual(await audioStates(page), ['running'], 'seen again, it plays on');
     await other.close();
+    assert.deepEqual(errors, []);
+  } finally {
+    await b.close();
+  }
+});
+
+test("with a notch and a home bar, a tap at the middle of a control's rect hits it", async () => {
+  const b = await browser();
+  try {
+    const insets = { top: 59, bottom: 34, left: 0, right: 0 };
+    const { page, drive, errors } = await openGame(b, site.url, async (p) => {
+      const cdp = await p.target().createCDPSession();
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    });
+    const canvas = await page.evaluate(() => { const r = document.getElementById('game').getBoundingClientRect(); return { x: r.x, y: r.y }; });
+    assert.deepEqual(canvas, { x: 0, y: insets.top }, 'the canvas keeps clear of the notch');
+    // The game's picture sits in the middle of what the insets leave.
+    const whole = await drive('rect Canvas');
+    const free = 844 - insets.top - insets.bottom;
+    assert.ok(Math.abs(whole.y - (insets.top + (free - whole.h) / 2)) < 1, JSON.stringify(whole));
+    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    assert.equal((await until(drive, 'scene', (s) => s.name === 'MainScene')).name, 'MainScene');
     assert.deepEqual(errors, []);
   } finally {
     await b.close();

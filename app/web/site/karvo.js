@@ -434,10 +434,21 @@
   // Back from the browser's page cache: another tab may have taken the storage meanwhile.
   window.addEventListener('pageshow', (e) => { if (e.persisted) askAgain(); });
 
+  // `rect` answers where a finger lands on the page: the engine measures from the canvas's corner,
+  // which the notch's and home bar's insets move.
+  function onPage(line, answer) {
+    if (!/^\s*rect\s/.test(line)) return answer;
+    const a = JSON.parse(answer);
+    if (!a.ok) return answer;
+    const box = canvas.getBoundingClientRect();
+    a.x += box.left;
+    a.y += box.top;
+    return JSON.stringify(a);
+  }
   window.karvoDrive = (line) => ready.then(() => {
     const answer = M.ccall('karvo_drive', 'string', ['string'], [String(line)]);
     schedule();
-    return answer;
+    return onPage(String(line), answer);
   });
 
   async function startGame() {
