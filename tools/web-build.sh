@@ -82,9 +82,13 @@ done
 sed -i "s/__BUILD__/$build/g" "$out/index.html" "$out/karvo.$build.js"
 
 "$root/tools/make_icons.sh" "$out/icons" 192 512
+# Launchers that cut their own shape and home screens that round their own corners get the
+# full-bleed icon.
+"$root/tools/make_icons.sh" --maskable "$out/icons" 180 192 512
 version=$(awk -F'"' '/AppVersion/ {print $2}' "$wasm/generated/BuildSettings.h")
 cat > "$out/manifest.webmanifest" <<JSON
 {
+  "id": "./",
   "name": "Karvo 2048",
   "short_name": "Karvo 2048",
   "description": "A 5×5 sliding-tile merge puzzle.",
@@ -96,8 +100,10 @@ cat > "$out/manifest.webmanifest" <<JSON
   "theme_color": "#faf5eb",
   "version": "$version",
   "icons": [
-    {"src": "icons/karvo2048-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any maskable"},
-    {"src": "icons/karvo2048-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any maskable"},
+    {"src": "icons/karvo2048-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any"},
+    {"src": "icons/karvo2048-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any"},
+    {"src": "icons/karvo2048-maskable-192.png", "sizes": "192x192", "type": "image/png", "purpose": "maskable"},
+    {"src": "icons/karvo2048-maskable-512.png", "sizes": "512x512", "type": "image/png", "purpose": "maskable"},
     {"src": "icons/karvo2048.svg", "sizes": "any", "type": "image/svg+xml"}
   ]
 }

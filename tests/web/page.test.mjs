@@ -1,11 +1,12 @@
 // What the page adds around the game on a phone: the browser's Back, silence while it is out of
-// sight, and the driver's rectangles where a finger lands on a phone with a notch.
+// sight, the driver's rectangles where a finger lands on a phone with a notch, and what a home
+// screen takes from it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, until, tap } from './site.mjs';
+import { serve, launch, openGame, until, tap, siteDir } from './site.mjs';
 
 let site;
 const profiles = [];
@@ -108,6 +109,61 @@ test("with a notch and a home bar, a tap at the middle of a control's rect hits 
     assert.ok(Math.abs(whole.y - (insets.top + (free - whole.h) / 2)) < 1, JSON.stringify(whole));
     await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
     assert.equal((await until(drive, 'scene', (s) => s.name === 'MainScene')).name, 'MainScene');
+    assert.deepEqual(errors, []);
+  } finally {
+    await b.close();
+  }
+});
+
+// Where an icon has its colour: every corner opaque (a launcher's shape, not the picture, makes the
+// edge), and on the diagonal just outside the middle circle of 80% only the background (the tiles
+// stay where every launcher's shape keeps them).
+const iconFacts = (page, src) => page.evaluate(async (url) => {
+  const img = new Image();
+  img.src = url;
+  await img.decode();
+  const n = img.naturalWidth;
+  const c = document.createElement('canvas');
+  c.width = c.height = n;
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const at = (x, y) => Array.from(g.getImageData(Math.round(x), Math.round(y), 1, 1).data);
+  const edge = n / 2 + (0.4 * n) / Math.SQRT2 + 2;
+  return {
+    size: n,
+    corners: [at(0, 0), at(n - 1, 0), at(0, n - 1), at(n - 1, n - 1)].map((p) => p[3]),
+    outsideSafeZone: [at(edge, edge), at(n - edge, edge), at(edge, n - edge), at(n - edge, n - edge)],
+    background: at(n / 2, 1),
+  };
+}, src);
+
+test('installed: the manifest has an id, the maskable and home-screen icons fill their square', async () => {
+  const b = await browser();
+  try {
+    const { page, errors } = await openGame(b, site.url);
+    const head = await page.evaluate(() => ({
+      manifest: document.querySelector('link[rel=manifest]').href,
+      apple: document.querySelector('link[rel=apple-touch-icon]').href,
+      description: document.querySelector('meta[name=description]')?.content ?? '',
+    }));
+    assert.ok(head.description.length > 20, 'the page describes itself');
+    const manifest = await (await fetch(head.manifest)).json();
+    assert.equal(new URL(manifest.id, head.manifest).href, site.url, 'the app is known by its place');
+    const maskable = manifest.icons.filter((i) => (i.purpose || 'any').split(' ').includes('maskable'));
+    assert.ok(maskable.length > 0, 'a maskable icon');
+    for (const src of [...maskable.map((i) => new URL(i.src, head.manifest).href), head.apple]) {
+      const icon = await iconFacts(page, src);
+      assert.deepEqual(icon.corners, [255, 255, 255, 255], `${src}: opaque corners`);
+      for (const p of icon.outsideSafeZone) assert.deepEqual(p, icon.background, `${src}: nothing but background outside the safe circle`);
+    }
+    // How launchers show it: cut to a circle and to a rounded square, beside the plain icon.
+    await page.setContent(`<body style="margin:0;background:#dfe6ee;display:grid;grid-template-columns:repeat(2,160px);align-content:start;gap:24px;padding:24px">
+      <img src="${new URL(maskable[0].src, head.manifest).href}" style="width:160px;height:160px;border-radius:50%">
+      <img src="${new URL(maskable[0].src, head.manifest).href}" style="width:160px;height:160px;border-radius:22%">
+      <img src="${head.apple}" style="width:160px;height:160px;border-radius:22%">
+      <img src="${new URL('icons/karvo2048-192.png', head.manifest).href}" style="width:160px;height:160px"></body>`);
+    await page.evaluate(() => Promise.all([...document.images].map((i) => i.decode())));
+    await page.screenshot({ path: path.resolve(siteDir, '../web-shots/icons.png') });
     assert.deepEqual(errors, []);
   } finally {
     await b.close();
