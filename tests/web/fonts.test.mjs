@@ -2,24 +2,17 @@
 // loads again when the network is back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
-import path from 'node:path';
-import { serve, launch, openGame, until, tap } from './site.mjs';
+import { testBrowsers, openGame, until, tap } from './site.mjs';
 
 const thaiFont = '/fonts/NotoSansThai-Regular.woff2';
 let site;
-const profiles = [];
-async function browser() {
-  const dir = await mkdtemp(path.join(os.tmpdir(), 'karvo-fonts-'));
-  profiles.push(dir);
-  return launch(dir);
-}
-before(async () => { site = await serve(); });
-after(async () => {
-  await site.close();
-  for (const p of profiles) await rm(p, { recursive: true, force: true });
+let browsers;
+const browser = () => browsers.browser();
+before(async () => {
+  browsers = await testBrowsers('karvo-fonts-');
+  site = browsers.site;
 });
+after(() => browsers.done());
 
 // Picks Thai in the menu's language chooser, as a player would from the settings.
 async function pickThai(page, drive) {

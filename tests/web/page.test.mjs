@@ -3,23 +3,17 @@
 // screen takes from it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openGame, until, tap, siteDir } from './site.mjs';
+import { testBrowsers, openGame, until, tap, siteDir } from './site.mjs';
 
 let site;
-const profiles = [];
-async function browser() {
-  const dir = await mkdtemp(path.join(os.tmpdir(), 'karvo-page-'));
-  profiles.push(dir);
-  return launch(dir);
-}
-before(async () => { site = await serve(); });
-after(async () => {
-  await site.close();
-  for (const p of profiles) await rm(p, { recursive: true, force: true });
+let browsers;
+const browser = () => browsers.browser();
+before(async () => {
+  browsers = await testBrowsers('karvo-page-');
+  site = browsers.site;
 });
+after(() => browsers.done());
 
 const shopCard = 'ShopCenterPanel/Card/Items/TileNormal64';
 

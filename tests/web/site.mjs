@@ -1,7 +1,8 @@
 // What the browser tests share: the built site served from build/web/ on a free port of 127.0.0.1,
 // and Debian's Chromium with a phone's screen (390×844 CSS pixels at 3 device pixels each, touch).
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import os from 'node:os';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -89,6 +90,25 @@ export async function launch(userDataDir) {
     userDataDir,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
   });
+}
+
+// Chromium with a profile of its own for each test, all served by one site: `browser()` launches one,
+// `done()` closes the site and deletes the profiles.
+export async function testBrowsers(prefix) {
+  const site = await serve();
+  const profiles = [];
+  return {
+    site,
+    async browser() {
+      const dir = await mkdtemp(path.join(os.tmpdir(), prefix));
+      profiles.push(dir);
+      return launch(dir);
+    },
+    async done() {
+      await site.close();
+      for (const p of profiles) await rm(p, { recursive: true, force: true });
+    },
+  };
 }
 
 export async function waitReady(page, consoleLines = []) {
