@@ -2,7 +2,7 @@
 // plays, a swipe merges, a purchase takes coins and a reload keeps them, with no page error.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serve, until } from './site.mjs';
+import { serve, until, findObject } from './site.mjs';
 import { openFirefox, openWebKit } from './engines.mjs';
 
 let site;
@@ -18,7 +18,7 @@ async function tapObject(game, objectPath) {
 async function plays(game) {
   const { drive } = game;
   assert.equal((await drive('scene')).name, 'MainMenu');
-  await tapObject(game, 'Canvas/MenuScreenPanel/PlayButton');
+  await tapObject(game, await findObject(drive, 'Canvas/MenuScreenPanel', 'PlayButton'));
   assert.equal((await until(drive, 'scene', (s) => s.name === 'MainScene')).name, 'MainScene', 'a tap on Play starts a game');
   await drive('frames 30');
 

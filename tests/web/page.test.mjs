@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { testBrowsers, openGame, until, tap, siteDir } from './site.mjs';
+import { testBrowsers, openGame, until, tap, siteDir, findObject } from './site.mjs';
 
 let site;
 let browsers;
@@ -21,7 +21,7 @@ test("the browser's Back is the game's back key and stays in the game", async ()
   const b = await browser();
   try {
     const { page, drive, errors } = await openGame(b, site.url);
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, await findObject(drive, 'Canvas/MenuScreenPanel', 'PlayButton'));
     await until(drive, 'scene', (s) => s.name === 'MainScene');
     await drive('frames 30');
     await tap(page, drive, 'Canvas/ButtonRow/ShopButton');
@@ -101,7 +101,7 @@ test("with a notch and a home bar, a tap at the middle of a control's rect hits 
     const whole = await drive('rect Canvas');
     const free = 844 - insets.top - insets.bottom;
     assert.ok(Math.abs(whole.y - (insets.top + (free - whole.h) / 2)) < 1, JSON.stringify(whole));
-    await tap(page, drive, 'Canvas/MenuScreenPanel/PlayButton');
+    await tap(page, drive, await findObject(drive, 'Canvas/MenuScreenPanel', 'PlayButton'));
     assert.equal((await until(drive, 'scene', (s) => s.name === 'MainScene')).name, 'MainScene');
     assert.deepEqual(errors, []);
   } finally {

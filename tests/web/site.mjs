@@ -145,6 +145,25 @@ export async function until(drive, command, check, frames = 600) {
   return drive(command);
 }
 
+// The path of the first object called `name` under `root`, wherever the scene nests it (the menu's
+// Play button moves into a row of start buttons where the menu grows one).
+export async function findObject(drive, root, name) {
+  const tree = await drive(`objects ${root}`);
+  if (!tree.ok) throw new Error(`objects ${root}: ${tree.error}`);
+  const walk = (o, at) => {
+    const here = `${at}/${o.name}`;
+    if (o.name === name) return here;
+    for (const c of o.children || []) { const p = walk(c, here); if (p) return p; }
+    return null;
+  };
+  const parent = root.split('/').slice(0, -1).join('/');
+  for (const o of tree.objects) {
+    const p = walk(o, parent);
+    if (p) return p.replace(/^\//, '');
+  }
+  throw new Error(`no ${name} under ${root}`);
+}
+
 // A real tap where a player would put a finger: the middle of the object's rectangle.
 export async function tap(page, drive, objectPath) {
   const r = await drive(`rect ${objectPath}`);
