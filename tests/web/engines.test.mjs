@@ -15,6 +15,13 @@ async function tapObject(game, objectPath) {
   await game.tap(r.x + r.w / 2, r.y + r.h / 2);
 }
 
+// Waits until the object is on screen and then lets its opening animation end: where a tap
+// reaches the page only after WebDriver answered (WebKit), `active` alone can come before that.
+async function shown(drive, objectPath) {
+  await until(drive, `rect ${objectPath}`, (r) => r.ok && r.w > 0 && r.h > 0);
+  await drive('frames 60');
+}
+
 async function plays(game) {
   const { drive } = game;
   assert.equal((await drive('scene')).name, 'MainMenu');
@@ -34,11 +41,9 @@ async function plays(game) {
   // A purchase in the shop.
   await drive('setpref Cash int 5000');
   await tapObject(game, 'Canvas/ButtonRow/ShopButton');
-  await until(drive, 'active ShopCenterPanel/Card/Items/TileNormal64', (a) => a.active);
-  await drive('frames 60');
+  await shown(drive, 'ShopCenterPanel/Card/Items/TileNormal64');
   await tapObject(game, 'ShopCenterPanel/Card/Items/TileNormal64');
-  await until(drive, 'active ShopCenterPanel/AlertPurchaseTilesPanel', (a) => a.active);
-  await drive('frames 30');
+  await shown(drive, 'ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton');
   await tapObject(game, 'ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton');
   const cash = (await until(drive, 'pref Cash', (p) => p.value < 5000, 120)).value;
   assert.ok(cash < 5000, `the purchase took coins: ${cash}`);
