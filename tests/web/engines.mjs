@@ -68,10 +68,13 @@ function freePort() {
 }
 
 // Page errors, as WebDriver has no event for them: collected from the moment the game is up (an
-// error before that keeps it from starting, which waitReady reports).
-const collectErrors = `window.karvoErrors = [];
+// error before that keeps it from starting, which waitReady reports). Lifted pointers are counted:
+// WebKit answers an action before the page has had its events.
+const watchPage = `window.karvoErrors = [];
   addEventListener('error', (e) => karvoErrors.push(String(e.message)));
-  addEventListener('unhandledrejection', (e) => karvoErrors.push(String(e.reason)));`;
+  addEventListener('unhandledrejection', (e) => karvoErrors.push(String(e.reason)));
+  window.karvoPointerUps = 0;
+  addEventListener('pointerup', () => { karvoPointerUps += 1; }, true);`;
 
 export async function openWebKit(url) {
   const { driver, browser } = webkitPaths();
@@ -102,19 +105,23 @@ export async function openWebKit(url) {
     const load = async (how) => {
       await how();
       await waitReady(ready, 'WebKit');
-      await run(collectErrors);
+      await run(watchPage);
     };
     await load(() => call('POST', `${s}/url`, { url }));
     // WebKitGTK takes no touch through WebDriver: a mouse's pointer events stand in for a finger.
-    const pointer = (moves) => call('POST', `${s}/actions`, { actions: [{ type: 'pointer', id: 'finger',
-      parameters: { pointerType: 'mouse' }, actions: moves }] });
+    const pointer = async (moves) => {
+      const ups = await run('return window.karvoPointerUps');
+      await call('POST', `${s}/actions`, { actions: [{ type: 'pointer', id: 'finger',
+        parameters: { pointerType: 'mouse' }, actions: moves }] });
+      for (let i = 0; i < 100 && (await run('return window.karvoPointerUps')) === ups; ++i) await sleep(50);
+    };
     const at = (x, y, duration = 0) => ({ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y), duration });
     return {
       name: 'WebKit',
       drive: async (line) => JSON.parse(await call('POST', `${s}/execute/async`, {
         script: 'const done = arguments[arguments.length - 1]; window.karvoDrive(arguments[0]).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));',
         args: [line] })),
-      tap: (x, y) => pointer([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
+      tap: (x, y) => pointer([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 50 }, { type: 'pointerUp', button: 0 }]),
       swipe(x0, y0, x1, y1, steps = 6) {
         const moves = [at(x0, y0), { type: 'pointerDown', button: 0 }];
         for (let i = 1; i <= steps; ++i) moves.push(at(x0 + ((x1 - x0) * i) / steps, y0 + ((y1 - y0) * i) / steps, 16));

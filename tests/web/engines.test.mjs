@@ -18,7 +18,8 @@ async function tapObject(game, objectPath) {
 // Waits until the object is on screen and then lets its opening animation end: where a tap
 // reaches the page only after WebDriver answered (WebKit), `active` alone can come before that.
 async function shown(drive, objectPath) {
-  await until(drive, `rect ${objectPath}`, (r) => r.ok && r.w > 0 && r.h > 0);
+  const r = await until(drive, `rect ${objectPath}`, (a) => a.ok && a.w > 0 && a.h > 0);
+  assert.ok(r.w > 0 && r.h > 0, `${objectPath} is on screen: ${JSON.stringify(r)}`);
   await drive('frames 60');
 }
 
@@ -37,6 +38,8 @@ async function plays(game) {
   await game.swipe(cx - 120, cy, cx + 120, cy);
   const merged = await until(drive, 'board', (a) => a.board[4][4] === 16, 300);
   assert.equal(merged.board[4][4], 16, `a swipe merges: ${JSON.stringify(merged.board)}`);
+  // The move ends (its new tile in place) before the shop is touched.
+  await drive('frames 60');
 
   // A purchase in the shop.
   await drive('setpref Cash int 5000');
