@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Makes the game's icons from their one source, assets/icons/karvo2048.svg.
-#   tools/make_icons.sh OUT_DIR SIZE...
+#   tools/make_icons.sh [--maskable] OUT_DIR SIZE...
 # writes OUT_DIR/karvo2048-SIZE.png (SIZE×SIZE pixels) for each size and copies the source to
 # OUT_DIR/karvo2048.svg. The desktop install and the web build both take their icons from here.
+# --maskable draws the full-bleed icon (assets/icons/karvo2048-maskable.svg, no transparent corners,
+# the tiles inside the safe circle) into OUT_DIR/karvo2048-maskable-SIZE.png instead.
 set -euo pipefail
-usage() { echo "usage: tools/make_icons.sh OUT_DIR SIZE..." >&2; exit 2; }
+usage() { echo "usage: tools/make_icons.sh [--maskable] OUT_DIR SIZE..." >&2; exit 2; }
+name=karvo2048
+if [ "${1:-}" = "--maskable" ]; then name=karvo2048-maskable; shift; fi
 [ $# -ge 2 ] || usage
-source_svg="$(cd "$(dirname "$0")/.." && pwd)/assets/icons/karvo2048.svg"
+source_svg="$(cd "$(dirname "$0")/.." && pwd)/assets/icons/$name.svg"
 out=$1
 shift
 for size in "$@"; do
@@ -16,7 +20,7 @@ command -v rsvg-convert >/dev/null || { echo "make_icons.sh: rsvg-convert is mis
 mkdir -p -- "$out"
 for size in "$@"; do
     # Written aside and renamed: a build never picks up half an icon.
-    rsvg-convert --width "$size" --height "$size" --format png --output "$out/karvo2048-$size.png.part" -- "$source_svg"
-    mv -f -- "$out/karvo2048-$size.png.part" "$out/karvo2048-$size.png"
+    rsvg-convert --width "$size" --height "$size" --format png --output "$out/$name-$size.png.part" -- "$source_svg"
+    mv -f -- "$out/$name-$size.png.part" "$out/$name-$size.png"
 done
-cp -f -- "$source_svg" "$out/karvo2048.svg"
+cp -f -- "$source_svg" "$out/$name.svg"

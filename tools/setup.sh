@@ -30,8 +30,9 @@ fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace xdotool python3)
 # The web build (emscripten, its optimiser's acorn, the sound encoder, the icon renderer) and its
-# browser tests (node, npm, Chromium).
-web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli)
+# browser tests (node, npm, Chromium, Firefox ESR, WebKitGTK's driver and MiniBrowser on Xvfb).
+web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli
+              firefox-esr webkit2gtk-driver xvfb xauth)
 # A node.js that brings its own npm conflicts with Debian's npm package: that one only when npm is missing.
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 # The source faces and the subsetter that cut the committed fonts (only to cut them again).
@@ -68,7 +69,7 @@ case "$mode" in
         build/test/app/karvo2048 --check-assets
         ctest --test-dir build/test --output-on-failure -j"$jobs"
         tools/package.sh
-        # The web build, played in Chromium on a phone's screen.
+        # The web build, played in Chromium on a phone's screen, and in Firefox and WebKit.
         tools/web-build.sh
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)
         ;;

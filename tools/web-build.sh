@@ -29,7 +29,7 @@ cp "$wasm"/karvo2048.js "$wasm"/karvo2048.wasm "$wasm"/karvo2048.data "$out/"
 import json, os, shutil, sys
 from fontTools.ttLib import TTFont
 src, out = sys.argv[1], sys.argv[2]
-faces, families = [], []
+faces, families, files = [], [], []
 for name in sorted(os.listdir(src)):
     stem, ext = os.path.splitext(name)
     if ext.lower() not in ('.ttf', '.otf', '.woff', '.woff2'):
@@ -53,6 +53,7 @@ for name in sorted(os.listdir(src)):
     fmt = {'.ttf': 'truetype', '.otf': 'opentype', '.woff': 'woff', '.woff2': 'woff2'}[ext.lower()]
     faces.append(f'@font-face {{ font-family: "{family}"; src: url("fonts/{name}") format("{fmt}"); '
                  f'font-weight: {weight}; font-style: {italic}; font-display: block; }}')
+    files.append({'family': family, 'url': f'fonts/{name}', 'weight': weight, 'style': italic})
     if family not in families:
         families.append(family)
 families.sort(key=lambda f: (not f.startswith('DejaVu'), f))
@@ -61,6 +62,8 @@ with open(os.path.join(out, 'fonts.css'), 'w') as f:
 stack = ', '.join(f'"{f}"' for f in families) + ', sans-serif'
 with open(os.path.join(out, 'fonts.js'), 'w') as f:
     f.write(f'window.KARVO_FONT_STACK = {json.dumps(stack)};\n')
+    # The same faces for the page to load again where the stylesheet's load failed.
+    f.write(f'window.KARVO_FONT_FACES = {json.dumps(files)};\n')
 PY
 
 # Sounds: Ogg Vorbis as shipped, or encoded from the WAV files.
@@ -72,10 +75,23 @@ for f in "$root"/assets/sounds/*; do
     esac
 done
 
+# The files of one build carry its content's id in their names: a page of one build never loads the
+# script, WebAssembly or data of another, whatever caches sit between it and the host.
+build=$(cat "$out"/karvo2048.js "$out"/karvo2048.wasm "$out"/karvo2048.data "$out"/karvo.js "$out"/fonts.css "$out"/fonts.js \
+        | sha256sum | cut -c1-12)
+for f in karvo2048.js karvo2048.wasm karvo2048.data karvo.js fonts.css fonts.js; do
+    mv "$out/$f" "$out/${f%.*}.$build.${f##*.}"
+done
+sed -i "s/__BUILD__/$build/g" "$out/index.html" "$out/karvo.$build.js"
+
 "$root/tools/make_icons.sh" "$out/icons" 192 512
+# Launchers that cut their own shape and home screens that round their own corners get the
+# full-bleed icon.
+"$root/tools/make_icons.sh" --maskable "$out/icons" 180 192 512
 version=$(awk -F'"' '/AppVersion/ {print $2}' "$wasm/generated/BuildSettings.h")
 cat > "$out/manifest.webmanifest" <<JSON
 {
+  "id": "./",
   "name": "Karvo 2048",
   "short_name": "Karvo 2048",
   "description": "A 5×5 sliding-tile merge puzzle.",
@@ -87,15 +103,17 @@ cat > "$out/manifest.webmanifest" <<JSON
   "theme_color": "#faf5eb",
   "version": "$version",
   "icons": [
-    {"src": "icons/karvo2048-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any maskable"},
-    {"src": "icons/karvo2048-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any maskable"},
+    {"src": "icons/karvo2048-192.png", "sizes": "192x192", "type": "image/png", "purpose": "any"},
+    {"src": "icons/karvo2048-512.png", "sizes": "512x512", "type": "image/png", "purpose": "any"},
+    {"src": "icons/karvo2048-maskable-192.png", "sizes": "192x192", "type": "image/png", "purpose": "maskable"},
+    {"src": "icons/karvo2048-maskable-512.png", "sizes": "512x512", "type": "image/png", "purpose": "maskable"},
     {"src": "icons/karvo2048.svg", "sizes": "any", "type": "image/svg+xml"}
   ]
 }
 JSON
 
-# The service worker caches every file of the site except fonts of other scripts (cached when used);
-# its version is the site's content, so a changed build replaces the cache.
+# The service worker caches every file of the site (every font too: a language first picked offline
+# has its script's face); its version is the site's content, so a changed build replaces the cache.
 python3 - "$out" "$root/app/web/site/sw.js" <<'PY'
 import hashlib, json, os, sys
 out, template = sys.argv[1], sys.argv[2]
@@ -110,8 +128,6 @@ for rel in files:
     with open(os.path.join(out, rel), 'rb') as f:
         digest.update(rel.encode() + b'\0' + f.read())
 def wanted(rel):
-    if rel.startswith('fonts/') and rel.lower().endswith(('.ttf', '.otf', '.woff', '.woff2')):
-        return os.path.basename(rel).startswith('DejaVu')
     return not rel.startswith('fonts/LICENSE')
 precache = ['./'] + [r for r in files if wanted(r)]
 text = open(template).read().replace('__VERSION__', digest.hexdigest()[:16]).replace('__PRECACHE__', json.dumps(precache))

@@ -1,7 +1,8 @@
 // What the browser tests share: the built site served from build/web/ on a free port of 127.0.0.1,
 // and Debian's Chromium with a phone's screen (390×844 CSS pixels at 3 device pixels each, touch).
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import os from 'node:os';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,28 +19,45 @@ const types = {
   '.txt': 'text/plain',
 };
 
-// A static host as a real one would be: gzip where the browser takes it. `served` counts bytes sent.
+// Ways static hosts let browsers keep files: an ETag to revalidate each time (`etag`, the default),
+// only a Last-Modified date (`last-modified`, as `python3 -m http.server` does: browsers then keep a
+// file fresh for a tenth of its age) or a fixed time (`max-age`, ten minutes).
+const caching = {
+  etag: (info) => ({ 'Cache-Control': 'no-cache', ETag: `"${info.size}-${Math.round(info.mtimeMs)}"` }),
+  'last-modified': (info) => ({ 'Last-Modified': info.mtime.toUTCString() }),
+  'max-age': (info) => ({ 'Cache-Control': 'max-age=600', ETag: `"${info.size}-${Math.round(info.mtimeMs)}"` }),
+};
+
+// A static host as a real one would be: gzip where the browser takes it. `stats` counts bytes sent;
+// `host.dir` (the site's folder) and `host.caching` (a key of `caching` above) may change between
+// requests, as a deploy would; paths in `host.unreachable` get no answer.
 export async function serve(extra = {}) {
   const stats = { bytes: 0, requests: 0, offline: false };
+  const host = { dir: siteDir, caching: 'etag', unreachable: new Set() };
   const server = createServer(async (req, res) => {
     if (stats.offline) { req.socket.destroy(); return; }
     try {
       const url = new URL(req.url, 'http://x');
-      let file = extra[url.pathname] || path.join(siteDir, decodeURIComponent(url.pathname));
-      if (!extra[url.pathname] && !file.startsWith(siteDir)) throw new Error('outside');
+      // One file lost on the way, as on a patchy network.
+      if (host.unreachable.has(url.pathname)) { req.socket.destroy(); return; }
+      const dir = host.dir;
+      let file = extra[url.pathname] || path.join(dir, decodeURIComponent(url.pathname));
+      if (!extra[url.pathname] && !file.startsWith(dir)) throw new Error('outside');
       if ((await stat(file)).isDirectory()) file = path.join(file, 'index.html');
       const info = await stat(file);
+      const validators = caching[host.caching](info);
       // Revalidation answered with 304, as static hosts do: the service worker's second fetch of
       // what the page just loaded costs nothing.
-      const etag = `"${info.size}-${Math.round(info.mtimeMs)}"`;
-      if (req.headers['if-none-match'] === etag) {
-        res.writeHead(304, { ETag: etag });
+      const unchanged = validators.ETag ? req.headers['if-none-match'] === validators.ETag
+        : req.headers['if-modified-since'] === validators['Last-Modified'];
+      if (unchanged) {
+        res.writeHead(304, validators);
         res.end();
         stats.requests += 1;
         return;
       }
       let body = await readFile(file);
-      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: etag };
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...validators };
       if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg)$/.test(file)) {
         body = gzipSync(body, { level: 9 });
         headers['Content-Encoding'] = 'gzip';
@@ -55,7 +73,7 @@ export async function serve(extra = {}) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, stats, close: () => new Promise((r) => server.close(r)) };
+  return { url: `http://127.0.0.1:${server.address().port}/`, stats, host, close: () => new Promise((r) => server.close(r)) };
 }
 
 export function chromiumPath() {
@@ -72,6 +90,25 @@ export async function launch(userDataDir) {
     userDataDir,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--autoplay-policy=user-gesture-required'],
   });
+}
+
+// Chromium with a profile of its own for each test, all served by one site: `browser()` launches one,
+// `done()` closes the site and deletes the profiles.
+export async function testBrowsers(prefix) {
+  const site = await serve();
+  const profiles = [];
+  return {
+    site,
+    async browser() {
+      const dir = await mkdtemp(path.join(os.tmpdir(), prefix));
+      profiles.push(dir);
+      return launch(dir);
+    },
+    async done() {
+      await site.close();
+      for (const p of profiles) await rm(p, { recursive: true, force: true });
+    },
+  };
 }
 
 export async function waitReady(page, consoleLines = []) {
@@ -106,6 +143,25 @@ export async function until(drive, command, check, frames = 600) {
     await drive('frames 10');
   }
   return drive(command);
+}
+
+// The path of the first object called `name` under `root`, wherever the scene nests it (the menu's
+// Play button moves into a row of start buttons where the menu grows one).
+export async function findObject(drive, root, name) {
+  const tree = await drive(`objects ${root}`);
+  if (!tree.ok) throw new Error(`objects ${root}: ${tree.error}`);
+  const walk = (o, at) => {
+    const here = `${at}/${o.name}`;
+    if (o.name === name) return here;
+    for (const c of o.children || []) { const p = walk(c, here); if (p) return p; }
+    return null;
+  };
+  const parent = root.split('/').slice(0, -1).join('/');
+  for (const o of tree.objects) {
+    const p = walk(o, parent);
+    if (p) return p.replace(/^\//, '');
+  }
+  throw new Error(`no ${name} under ${root}`);
 }
 
 // A real tap where a player would put a finger: the middle of the object's rectangle.

@@ -5,6 +5,9 @@
 // window.karvoDrive(line) answers the automation driver's commands like `karvo2048 --drive`.
 'use strict';
 (function () {
+  // The build this script belongs to (stamped into its name and here when the site is built): it
+  // loads that build's WebAssembly and data, never another's.
+  const BUILD = '__BUILD__';
   const stack = window.KARVO_FONT_STACK || 'sans-serif';
   const canvas = document.getElementById('game');
   const ctx = canvas.getContext('2d', { alpha: false });
@@ -110,6 +113,16 @@
     audio.resume();
     for (const [channel, c] of channels) if (c.playing && c.loop) start(channel, c);
   }
+
+  // A page out of sight (another tab in front, the screen off, the page frozen) makes no sound; it
+  // plays on where it was when seen again.
+  function followVisibility(frozen = false) {
+    if (!audio) return;
+    if (frozen || document.hidden) audio.suspend().catch(() => {});
+    else audio.resume().catch(() => {});
+  }
+  document.addEventListener('freeze', () => followVisibility(true));
+  document.addEventListener('resume', () => followVisibility());
 
   // ---- what the engine calls (Module.karvo) ----
   const karvo = {
@@ -341,6 +354,29 @@
     lease().then((mine) => { if (mine) tookOver(); });
   }
 
+  // ---- fonts ----
+  // A face whose load failed (no network at the time) stays failed in the stylesheet: once the
+  // network is back the page loads it again as a face of its own, which takes the failed one's place.
+  const faceKey = (family, weight, style) =>
+    `${family.replace(/["']/g, '')}|${weight === 'bold' || Number(weight) >= 600 ? 'bold' : 'normal'}|${style}`;
+  const reloaded = new Map();
+  function reloadFailedFonts() {
+    const files = new Map((window.KARVO_FONT_FACES || []).map((f) => [faceKey(f.family, f.weight, f.style), f]));
+    const failed = [...document.fonts].filter((face) => face.status === 'error');
+    for (const face of failed) {
+      const key = faceKey(face.family, face.weight, face.style);
+      const file = files.get(key);
+      const again = reloaded.get(key);
+      if (!file || (again && again !== face && again.status !== 'error')) continue;
+      if (again) document.fonts.delete(again);
+      const fresh = new FontFace(file.family, `url("${file.url}")`, { weight: file.weight, style: file.style, display: 'block' });
+      document.fonts.add(fresh);
+      reloaded.set(key, fresh);
+      fresh.load().catch(() => { /* still unreachable: tried again next time */ });
+    }
+  }
+  window.addEventListener('online', reloadFailedFonts);
+
   // ---- input ----
   const phases = { pointerdown: 0, pointermove: 1, pointerup: 3, pointercancel: 4 };
   const down = new Set();
@@ -349,6 +385,7 @@
     const phase = phases[e.type];
     if (phase === 0) {
       unlockAudio();
+      keepBackEntry();
       down.add(e.pointerId);
       try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* not capturable */ }
     } else if (!down.has(e.pointerId)) {
@@ -366,9 +403,24 @@
   window.addEventListener('keydown', (e) => {
     if (!M || !(e.key in keys)) return;
     unlockAudio();
+    keepBackEntry();
     M._karvo_key(e.key === 'Tab' && e.shiftKey ? 9 : keys[e.key]);
     e.preventDefault();
     schedule();
+  });
+
+  // ---- the browser's Back ----
+  // Back is the game's back key (its Escape, as on a phone's back key) and never leaves the game: the
+  // page keeps one history entry of its own above the one it was opened with, put back after each
+  // Back. It is added once the player touched the page: browsers skip entries a page added before.
+  function keepBackEntry() {
+    if (!(history.state && history.state.karvo)) history.pushState({ karvo: true }, '');
+  }
+  window.addEventListener('popstate', () => {
+    if (!M) return;
+    M._karvo_key(keys.Escape);
+    schedule();
+    keepBackEntry();
   });
 
   function resize() {
@@ -388,6 +440,8 @@
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
     if (M && document.hidden) M._karvo_suspend();
+    followVisibility();
+    if (!document.hidden) reloadFailedFonts();
     askAgain();
   });
   window.addEventListener('pagehide', () => {
@@ -397,10 +451,21 @@
   // Back from the browser's page cache: another tab may have taken the storage meanwhile.
   window.addEventListener('pageshow', (e) => { if (e.persisted) askAgain(); });
 
+  // `rect` answers where a finger lands on the page: the engine measures from the canvas's corner,
+  // which the notch's and home bar's insets move.
+  function onPage(line, answer) {
+    if (!/^\s*rect\s/.test(line)) return answer;
+    const a = JSON.parse(answer);
+    if (!a.ok) return answer;
+    const box = canvas.getBoundingClientRect();
+    a.x += box.left;
+    a.y += box.top;
+    return JSON.stringify(a);
+  }
   window.karvoDrive = (line) => ready.then(() => {
     const answer = M.ccall('karvo_drive', 'string', ['string'], [String(line)]);
     schedule();
-    return answer;
+    return onPage(String(line), answer);
   });
 
   async function startGame() {
@@ -425,6 +490,7 @@
     const module = {
       karvo,
       canvas,
+      locateFile: (name) => name.replace(/^karvo2048\./, `karvo2048.${BUILD}.`),
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
     };

@@ -1,12 +1,16 @@
 // Caches the whole game on the first visit, so that it starts with no network; a new build (a new
-// version below) replaces the old cache. Fonts for other scripts are cached as they are first used.
+// version below) replaces the old cache.
 'use strict';
 const VERSION = '__VERSION__';
 const PRECACHE = __PRECACHE__;
 const CACHE = `karvo2048-${VERSION}`;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE)).then(() => self.skipWaiting()));
+  // Each file checked with the host, never taken fresh from the browser's HTTP cache: a host that
+  // lets files stay fresh for a while (or only sends Last-Modified) would otherwise hand the new
+  // build's cache the old build's files. What the page has just loaded costs a 304.
+  const fresh = PRECACHE.map((url) => new Request(url, { cache: 'no-cache' }));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
