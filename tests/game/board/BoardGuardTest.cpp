@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/board/KeptGame.h"
 #include "game/score/ScoreTracker.h"
 #include "tests/game/board/BoardTestSupport.h"
 
@@ -72,6 +73,8 @@ TEST_F(BoardGuard, ABuyDuringASteppedMovePaysAndPlacesNothing) {
         Grid board;
     };
     auto move = [&](bool buy) {
+        // A new game each time, not the one the first run kept.
+        prefs.DeleteKey(game::KeptGameKey);
         SetUp();
         prefs.SetInt("Cash", 1000);
         Grid g{};
