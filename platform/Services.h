@@ -7,7 +7,8 @@
 // attaches nothing sees null, which every caller treats as "the service isn't there" (no toast
 // shown, no network). Any pointer may be null. Everything outlives the engine.
 //
-// A new service (a JNI toast, a share sheet) is one more interface and one more field here.
+// Each service is one interface and one field here; desktop/, android/ (over JNI) and web/ hold each
+// platform's implementations.
 #include "engine/core/Engine.h"
 #include "platform/AppInfo.h"
 #include "platform/CacheFolder.h"

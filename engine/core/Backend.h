@@ -1,7 +1,7 @@
 #pragma once
 // What a platform must supply to run the engine: a frame's input and time, drawing, sound output
-// and screen capture. The headless backend implements all of it with neutral values; the SDL
-// backend with a window and an audio device.
+// and screen capture. The headless backend implements all of it with neutral values, the SDL
+// backend with a window and an audio device, the web backend with the page's canvas and Web Audio.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -18,7 +18,8 @@ void CollectTree(GameObject& object, std::set<const GameObject*>& out) {
 
 Engine::Engine(Backend& b, PreferenceStore& p, const TypeRegistry& r, EngineConfig c, Log& l)
     : backend(b), prefs(p), registry(r), config(std::move(c)), log(l), resources(config.assetsDir, l, r),
-      scenes(config.sceneLibrary ? config.sceneLibrary : std::make_shared<SceneLibrary>()), random(config.seed) {
+      scenes(config.sceneLibrary ? config.sceneLibrary : std::make_shared<SceneLibrary>()) {
+    random.Seed(config.seed);
     if (scenes->registry != &registry) {
         scenes->prototypes.clear();
         scenes->registry = &registry;

@@ -61,7 +61,42 @@ struct EngineConfig {
     bool reduceMotion = false;
 };
 
-class Engine {
+// What a scene's run changes in the engine itself besides its objects: a restore point keeps and sets
+// back this whole value, so a field added here is restored with the rest.
+struct EngineSceneState {
+    double time = 0;
+    double deltaTime = 0;
+    std::uint64_t frame = 0;
+    Random random;
+    Input input;
+    std::vector<Key> queuedKeys;
+    std::vector<Touch> queuedTouches;
+    bool quitRequested = false;
+    bool screenNeverSleeps = false;
+    DrawList drawList;
+    std::deque<SoundEvent> soundEvents;
+    int nextChannel = 1;
+
+    struct PendingDestroy {
+        GameObject* object;
+        double at;
+    };
+    std::vector<PendingDestroy> destroyQueue;
+
+    struct PressState {
+        int fingerId;
+        Component* control;
+    };
+    std::vector<PressState> presses;
+    // Compared with the live controls before any use, never followed on its own.
+    Component* focused = nullptr;
+    bool focusShown = false;
+    // The finger that began on an element taking the next touch (an open list) keeps going to it
+    // until it lifts: a drag can scroll the list.
+    std::optional<int> nextTouchFinger;
+};
+
+class Engine : private EngineSceneState {
 public:
     static constexpr float ReferenceWidth = 1080;
     static constexpr float ReferenceHeight = 1920;
@@ -308,10 +343,6 @@ private:
     Resources resources;
     std::shared_ptr<SceneLibrary> scenes;
     RoutineScheduler routines;
-    Random random;
-    Input input;
-    std::vector<Key> queuedKeys;
-    std::vector<Touch> queuedTouches;
 
     std::vector<std::unique_ptr<GameObject>> sceneRoots;
     std::vector<std::unique_ptr<GameObject>> persistentRoots;
@@ -320,40 +351,14 @@ private:
     std::string textLanguage;
     std::optional<std::string> pendingLoad;
 
-    struct PendingDestroy {
-        GameObject* object;
-        double at;
-    };
-    std::vector<PendingDestroy> destroyQueue;
-
-    double time = 0;
-    double deltaTime = 0;
     double stepLimit = std::numeric_limits<double>::infinity();
-    std::uint64_t frame = 0;
-    bool quitRequested = false;
     bool frameRequested = false;
-    bool screenNeverSleeps = false;
     std::any extension;
     bool inFrame = false;
     // Set by an Awake or an OnEnable: a component may be waiting for its Start.
     bool startsMayBePending = true;
-    DrawList drawList;
     // PictureNow's, kept to spare allocations when an idle frame compares.
     DrawList picture;
-    std::deque<SoundEvent> soundEvents;
-    int nextChannel = 1;
-
-    struct PressState {
-        int fingerId;
-        Component* control;
-    };
-    std::vector<PressState> presses;
-    // Compared with the live controls before any use, never followed on its own.
-    Component* focused = nullptr;
-    bool focusShown = false;
-    // The finger that began on an element taking the next touch (an open list) keeps going to it
-    // until it lifts: a drag can scroll the list.
-    std::optional<int> nextTouchFinger;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data
     // type asked for.

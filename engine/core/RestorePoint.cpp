@@ -80,20 +80,8 @@ bool Engine::SetRestorePoint(std::string& why) {
     }
     kept->objects.resize(objects);
     kept->components.resize(components);
-    kept->time = time;
-    kept->deltaTime = deltaTime;
-    kept->frame = frame;
-    kept->random = random;
-    kept->input = input;
-    kept->queuedKeys = queuedKeys;
-    kept->queuedTouches = queuedTouches;
-    kept->quitRequested = quitRequested;
-    kept->screenNeverSleeps = screenNeverSleeps;
-    kept->drawList = drawList;
-    kept->soundEvents = soundEvents;
-    kept->nextChannel = nextChannel;
-    kept->presses = presses;
-    kept->destroyQueue = destroyQueue;
+    // Assigned into the storage kept: its lists take the new values where they are.
+    kept->state = static_cast<const EngineSceneState&>(*this);
     point = std::move(kept);
     return true;
 }
@@ -164,20 +152,9 @@ bool Engine::RestoreToPoint() {
         o.activeSelf = s.activeSelf;
     }
     for (const auto& c : point->components) c.type->assign(*c.live, *c.values);
-    time = point->time;
-    deltaTime = point->deltaTime;
-    frame = point->frame;
-    random = point->random;
-    input = point->input;
-    queuedKeys = point->queuedKeys;
-    queuedTouches = point->queuedTouches;
-    quitRequested = point->quitRequested;
-    if (screenNeverSleeps != point->screenNeverSleeps) SetScreenNeverSleeps(point->screenNeverSleeps);
-    drawList = point->drawList;
-    soundEvents = point->soundEvents;
-    nextChannel = point->nextChannel;
-    presses = point->presses;
-    destroyQueue = point->destroyQueue;
+    const bool neverSleeps = screenNeverSleeps;
+    static_cast<EngineSceneState&>(*this) = point->state;
+    if (screenNeverSleeps != neverSleeps) backend.SetScreenNeverSleeps(screenNeverSleeps);
     pendingLoad.reset();
     routines.SetClock(time, frame);
     startsMayBePending = true;

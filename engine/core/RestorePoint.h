@@ -1,6 +1,5 @@
 #pragma once
 // What Engine::SetRestorePoint keeps (engine-internal: Engine.cpp and RestorePoint.cpp).
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,20 +35,7 @@ struct Engine::RestorePoint {
     std::vector<GameObject*> sceneRoots;
     std::vector<GameObject*> persistentRoots;
 
-    double time = 0;
-    double deltaTime = 0;
-    std::uint64_t frame = 0;
-    Random random;
-    Input input;
-    std::vector<Key> queuedKeys;
-    std::vector<Touch> queuedTouches;
-    bool quitRequested = false;
-    bool screenNeverSleeps = false;
-    DrawList drawList;
-    std::deque<SoundEvent> soundEvents;
-    int nextChannel = 1;
-    std::vector<PressState> presses;
-    std::vector<PendingDestroy> destroyQueue;
+    EngineSceneState state;
 
     // An object of the point was destroyed, or the scene unloaded: the point can't be set back.
     bool broken = false;

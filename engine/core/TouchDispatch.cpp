@@ -8,15 +8,14 @@ namespace engine {
 
 Component* Engine::HitTest(Vec2 p) const {
     Component* hit = nullptr;
-    bool blocked = false;
     // The last object drawn under the point wins, as the player sees it on top.
     std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
         if (!o.activeSelf || o.destroyed) return;
         bool catches = false;
         for (auto& c : o.components)
             if (c->IsEnabled() && c->CatchesTouches()) catches = true;
+        // What catches touches there hides what is under it, whether or not it takes taps itself.
         if (catches && o.worldRect.Contains(p)) {
-            blocked = true;
             hit = nullptr;
             for (const GameObject* up = &o; up && !hit; up = up->Parent())
                 for (auto& c : up->Components())
@@ -28,7 +27,6 @@ Component* Engine::HitTest(Vec2 p) const {
         for (auto& child : o.children) walk(*child);
     };
     for (auto* root : Roots()) walk(*root);
-    (void)blocked;
     return hit;
 }
 

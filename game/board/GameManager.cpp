@@ -204,12 +204,12 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
         if (a->Number() == 0) continue;
         if (a->Number() == b->Number() && !a->mergedThisTurn && !b->mergedThisTurn) {
             // Saturating, as coins are: a 2^30 merge must not wrap to a negative tile or score.
-            a->Number(AddCoins(a->Number(), a->Number()));
+            a->Number(SaturatingAdd(a->Number(), a->Number()));
             b->Number(0);
             a->mergedThisTurn = true;
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
-            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(AddCoins(ScoreTracker::Instance->Score(), a->Number()));
+            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(SaturatingAdd(ScoreTracker::Instance->Score(), a->Number()));
             if (a->Number() == goalTile) YouWon();
             return true;
         }

@@ -14,7 +14,7 @@
 
 namespace game {
 
-std::int32_t AddCoins(std::int32_t total, std::int64_t amount) {
+std::int32_t SaturatingAdd(std::int32_t total, std::int64_t amount) {
     const std::int64_t sum = static_cast<std::int64_t>(total) + amount;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -70,7 +70,7 @@ void ScoreTracker::ShowKeptScore(std::int32_t v) {
 
 void ScoreTracker::AddCash(int amount) {
     engine::PreferenceStore& prefs = engine().Prefs();
-    prefs.SetInt("Cash", AddCoins(GetTotalCash(), amount));
+    prefs.SetInt("Cash", SaturatingAdd(GetTotalCash(), amount));
     Show(CashText, GetTotalCash());
     if (auto* animation = engine().FindObjectOfType<CashTextAnimation>()) animation->animate();
     else engine().GetLog().Error("no active CashTextAnimation in the scene: the coins don't animate");
@@ -88,7 +88,7 @@ bool ScoreTracker::SubtractCash(int amount) {
         return false;
     }
     engine::PreferenceStore& prefs = engine().Prefs();
-    prefs.SetInt("Cash", AddCoins(total, -static_cast<std::int64_t>(amount)));
+    prefs.SetInt("Cash", SaturatingAdd(total, -static_cast<std::int64_t>(amount)));
     Show(CashText, GetTotalCash());
     prefs.Save();
     return true;

@@ -10,8 +10,8 @@
 
 namespace game {
 
-// total + amount, held to the range a stored integer can take.
-std::int32_t AddCoins(std::int32_t total, std::int64_t amount);
+// total + amount, held to the range a stored integer can take: coins, the score and a merged tile.
+std::int32_t SaturatingAdd(std::int32_t total, std::int64_t amount);
 
 class ScoreTracker : public engine::Component {
 public:

@@ -11,32 +11,38 @@ namespace platform {
 
 namespace {
 
-struct MethodInfo {
-    const char* name;
-    const char* signature;
-};
-
-constexpr MethodInfo Methods[] = {
-    {"showToast", "(Landroid/app/Activity;Ljava/lang/String;)V"},
-    {"sendText", "(Landroid/app/Activity;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
-    {"openUrl", "(Landroid/app/Activity;Ljava/lang/String;Ljava/lang/String;)Z"},
-    {"networkReachability", "(Landroid/content/Context;)I"},
-    {"cacheFolder", "(Landroid/content/Context;)Ljava/lang/String;"},
-    {"filesFolder", "(Landroid/content/Context;)Ljava/lang/String;"},
-    {"packageName", "(Landroid/content/Context;)Ljava/lang/String;"},
-    {"versionName", "(Landroid/content/Context;)Ljava/lang/String;"},
-    {"localeTag", "()Ljava/lang/String;"},
-    {"shareFile", "(Landroid/app/Activity;JJLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
-    {"gamesInitialize", "(Landroid/app/Activity;ZZ)V"},
-    {"gamesActivate", "(Landroid/app/Activity;)V"},
-    {"gamesSignIn", "(Landroid/app/Activity;JJ)V"},
-    {"gamesIsSignedIn", "()Z"},
-    {"gamesSubmitScore", "(Landroid/app/Activity;Ljava/lang/String;JJJ)V"},
-    {"gamesReportProgress", "(Landroid/app/Activity;Ljava/lang/String;DJJ)V"},
-    {"gamesShowLeaderboards", "(Landroid/app/Activity;)V"},
-    {"gamesShowAchievements", "(Landroid/app/Activity;)V"},
+constexpr JavaMethodInfo Methods[] = {
+    {JavaMethod::ShowToast, "showToast", "(Landroid/app/Activity;Ljava/lang/String;)V"},
+    {JavaMethod::SendText, "sendText", "(Landroid/app/Activity;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
+    {JavaMethod::OpenUrl, "openUrl", "(Landroid/app/Activity;Ljava/lang/String;Ljava/lang/String;)Z"},
+    {JavaMethod::NetworkReachability, "networkReachability", "(Landroid/content/Context;)I"},
+    {JavaMethod::CacheFolder, "cacheFolder", "(Landroid/content/Context;)Ljava/lang/String;"},
+    {JavaMethod::FilesFolder, "filesFolder", "(Landroid/content/Context;)Ljava/lang/String;"},
+    {JavaMethod::PackageName, "packageName", "(Landroid/content/Context;)Ljava/lang/String;"},
+    {JavaMethod::VersionName, "versionName", "(Landroid/content/Context;)Ljava/lang/String;"},
+    {JavaMethod::LocaleTag, "localeTag", "()Ljava/lang/String;"},
+    {JavaMethod::ShareFile, "shareFile", "(Landroid/app/Activity;JJLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
+    {JavaMethod::GamesInitialize, "gamesInitialize", "(Landroid/app/Activity;ZZ)V"},
+    {JavaMethod::GamesActivate, "gamesActivate", "(Landroid/app/Activity;)V"},
+    {JavaMethod::GamesSignIn, "gamesSignIn", "(Landroid/app/Activity;JJ)V"},
+    {JavaMethod::GamesIsSignedIn, "gamesIsSignedIn", "()Z"},
+    {JavaMethod::GamesSubmitScore, "gamesSubmitScore", "(Landroid/app/Activity;Ljava/lang/String;JJJ)V"},
+    {JavaMethod::GamesReportProgress, "gamesReportProgress", "(Landroid/app/Activity;Ljava/lang/String;DJJ)V"},
+    {JavaMethod::GamesShowLeaderboards, "gamesShowLeaderboards", "(Landroid/app/Activity;)V"},
+    {JavaMethod::GamesShowAchievements, "gamesShowAchievements", "(Landroid/app/Activity;)V"},
 };
 static_assert(std::size(Methods) == static_cast<size_t>(JavaMethod::Count));
+// methods[] is indexed by JavaMethod: each row must sit at its own method's place.
+static_assert([] {
+    for (size_t i = 0; i < std::size(Methods); ++i)
+        if (static_cast<size_t>(Methods[i].method) != i) return false;
+    return true;
+}());
+
+constexpr JavaNativeInfo Natives[] = {
+    {"nativeAnswer", "(JJZ)V"},
+    {"nativeShareResult", "(JJILjava/lang/String;)V"},
+};
 
 // Request numbers are unique in the process, so an answer meant for a bridge that is gone can't
 // be taken for another's.
@@ -51,6 +57,14 @@ std::vector<JavaBridge*>& LiveBridges() {
 }
 
 }  // namespace
+
+std::span<const JavaMethodInfo> JavaHelperMethods() {
+    return Methods;
+}
+
+std::span<const JavaNativeInfo> JavaHelperNatives() {
+    return Natives;
+}
 
 struct BridgeNatives {
     static JavaBridge* Find(jlong handle) {
@@ -89,13 +103,15 @@ JavaBridge::JavaBridge(JavaVM* javaVm, CurrentActivity activity, engine::Log* l)
         methods[i] = env->GetStaticMethodID(found, Methods[i].name, Methods[i].signature);
         all = Check(env, std::string("finding the Java helper's ") + Methods[i].name);
     }
-    static const JNINativeMethod natives[] = {
-        {const_cast<char*>("nativeAnswer"), const_cast<char*>("(JJZ)V"), reinterpret_cast<void*>(&BridgeNatives::Answer)},
-        {const_cast<char*>("nativeShareResult"), const_cast<char*>("(JJILjava/lang/String;)V"),
+    static_assert(std::size(Natives) == 2);
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>(Natives[0].name), const_cast<char*>(Natives[0].signature),
+         reinterpret_cast<void*>(&BridgeNatives::Answer)},
+        {const_cast<char*>(Natives[1].name), const_cast<char*>(Natives[1].signature),
          reinterpret_cast<void*>(&BridgeNatives::Share)},
     };
     if (all) {
-        env->RegisterNatives(found, natives, 2);
+        env->RegisterNatives(found, natives, std::size(natives));
         all = Check(env, "registering the Java helper's answers");
     }
     if (all) helper = static_cast<jclass>(env->NewGlobalRef(found));

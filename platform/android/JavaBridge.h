@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,21 @@ enum class JavaMethod {
     GamesShowAchievements,
     Count
 };
+
+// A static method of the helper the bridge looks up, by its Java name and JNI signature.
+struct JavaMethodInfo {
+    JavaMethod method;
+    const char* name;
+    const char* signature;
+};
+// The helper's native methods, which the bridge registers.
+struct JavaNativeInfo {
+    const char* name;
+    const char* signature;
+};
+// In JavaMethod's order.
+std::span<const JavaMethodInfo> JavaHelperMethods();
+std::span<const JavaNativeInfo> JavaHelperNatives();
 
 // The activity of now as a new local reference, or null when there is none (not yet made,
 // being replaced). Called inside a JavaCall's frame.

@@ -233,6 +233,12 @@ TEST(Driver, RectIsWhereATapReachesTheObject) {
     EXPECT_NEAR(canvas["w"].get<double>(), 540, 0.01);
     EXPECT_NEAR(canvas["h"].get<double>(), 960, 0.01);
     EXPECT_NEAR(canvas["y"].get<double>(), 0, 0.01);
+
+    // On a screen of two pixels a point the answer is in points, as the pointer reports.
+    d.backend.pixelsPerPoint = 2;
+    const json dense = d("rect Canvas/Ok");
+    for (const char* key : {"x", "y", "w", "h"}) EXPECT_NEAR(dense[key].get<double>(), r[key].get<double>() / 2, 0.01) << key;
+    EXPECT_NEAR(d("rect Canvas")["h"].get<double>(), 480, 0.01);
 }
 
 TEST(Driver, ALockedControlIsRefusedByEveryCommandThatUsesIt) {

@@ -15,6 +15,7 @@
 #include <streambuf>
 
 #include "engine/core/PngWriter.h"
+#include "engine/core/SafeFile.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/Resources.h"
 #include "platform/desktop/DesktopGameServices.h"
@@ -187,6 +188,31 @@ TEST(HostileFiles, EveryReaderRefusesWhatIsNotARegularFileOfItsSizeAtOnceAndName
             EXPECT_TRUE(SaysWhy(attack, o.said)) << what << "\n" << o.said;
             EXPECT_EQ(o.said.find("FAULT"), std::string::npos) << what << "\n" << o.said;
         }
+}
+
+// The limit is the largest size read: a file of exactly the limit is read whole, one byte more is not
+// read at all.
+TEST(HostileFiles, AReaderTakesAFileOfItsLimitAndRefusesOneByteMore) {
+    constexpr std::size_t limit = 4096;
+    for (const std::size_t size : {std::size_t{0}, limit - 1, limit, limit + 1, 2 * limit}) {
+        ScratchFolder scratch;
+        const fs::path file = scratch.path / "sized.txt";
+        const std::string bytes(size, 'k');
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << bytes;
+        }
+        std::string text = "left over";
+        const engine::ReadResult read = engine::ReadRegularFile(file, limit, text);
+        if (size <= limit) {
+            EXPECT_TRUE(read.Ok()) << size << " bytes: " << read.error;
+            EXPECT_EQ(text, bytes) << size << " bytes";
+        } else {
+            EXPECT_EQ(read.status, engine::ReadStatus::TooLarge) << size << " bytes";
+            EXPECT_NE(read.error.find("larger than the 4096 bytes"), std::string::npos) << read.error;
+            EXPECT_TRUE(text.empty()) << size << " bytes";
+        }
+    }
 }
 
 // ---- writers ----

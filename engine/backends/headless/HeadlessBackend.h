@@ -37,6 +37,7 @@ public:
     bool CanQuit() const override { return canQuit; }
     void SetScreenNeverSleeps(bool never) override { neverSleeps = never; }
     bool IsHeadless() const override { return true; }
+    float PixelsPerPoint() const override { return pixelsPerPoint; }
 
     Vec2 screen;
     double step;
@@ -45,6 +46,8 @@ public:
     bool neverSleeps = false;
     // False stands for a platform whose app can't end itself (a web page).
     bool canQuit = true;
+    // Above 1 it stands for a high-density screen: a pointer reports points, not pixels.
+    float pixelsPerPoint = 1;
     HeadlessAudio audio;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineFixture.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/DropdownList.h"
 #include "engine/ui/Label.h"
 
 namespace enginetest {
@@ -186,6 +188,69 @@ TEST(RestorePoint, SetAgainOnASceneLoadedAgainHoldsTheNewObjects) {
         EXPECT_EQ(w.Get<Recorder>("A").count, 0);
         EXPECT_FALSE(w.Object("Hidden").ActiveSelf());
     }
+}
+
+// Fingers down when the point is set are down again after it: a held press still taps its button when
+// it lifts, and the finger an open list took still goes to the list, so the touch after it is free.
+TEST(RestorePoint, SetsHeldPressesAndTheFingerOfAnOpenListBack) {
+    using engine::TouchPhase;
+    TestWorld w;
+    w.Load("Controls");
+    w.Frames(1);
+    // Screen pixels of the Controls scene on the test screen, half its reference units.
+    const engine::Vec2 okAt{270, 680}, sizeAt{270, 280};
+    auto touch = [&](TouchPhase phase, engine::Vec2 at, int finger) {
+        w.engine->QueueTouch({finger, phase, at});
+        w.Frames(1);
+    };
+    auto calls = [&] {
+        Lines out;
+        for (auto& line : w.Take())
+            if (line.starts_with("Ping") || line.starts_with("Set")) out.push_back(line);
+        return out;
+    };
+    auto& dd = w.Get<engine::Dropdown>("Canvas/Size");
+    touch(TouchPhase::Began, okAt, 1);
+    touch(TouchPhase::Began, sizeAt, 0);
+    touch(TouchPhase::Ended, sizeAt, 0);
+    ASSERT_TRUE(dd.expanded);
+    const engine::Vec2 rowAt = engine::DropdownOptionRect(dd, w.engine->WorldRect(dd.gameObject()), 2).Center() * 0.5f;
+    touch(TouchPhase::Began, rowAt, 0);
+    w.Take();
+    std::string why;
+    ASSERT_TRUE(w.engine->SetRestorePoint(why)) << why;
+
+    auto script = [&] {
+        touch(TouchPhase::Ended, rowAt, 0);
+        touch(TouchPhase::Ended, okAt, 1);
+        EXPECT_FALSE(dd.expanded);
+        touch(TouchPhase::Began, okAt, 2);
+        touch(TouchPhase::Ended, okAt, 2);
+        return calls();
+    };
+    const Lines once = script();
+    EXPECT_EQ(once, (Lines{"SetCount Target 2", "Ping Target", "SetCount Target 7", "Ping Target", "SetCount Target 7"}));
+    ASSERT_TRUE(w.engine->RestoreToPoint());
+    EXPECT_TRUE(dd.expanded);
+    EXPECT_EQ(script(), once);
+}
+
+// The keyboard's focus is part of the scene's run: a restore puts the ring back where it was.
+TEST(RestorePoint, SetsTheKeyboardsFocusBack) {
+    TestWorld w;
+    w.Load("Controls");
+    w.Frames(1);
+    w.engine->QueueKey(engine::Key::Tab);
+    w.Frames(1);
+    const engine::Component* first = w.engine->Focused();
+    ASSERT_NE(first, nullptr);
+    std::string why;
+    ASSERT_TRUE(w.engine->SetRestorePoint(why)) << why;
+    w.engine->QueueKey(engine::Key::Tab);
+    w.Frames(1);
+    ASSERT_NE(w.engine->Focused(), first);
+    ASSERT_TRUE(w.engine->RestoreToPoint());
+    EXPECT_EQ(w.engine->Focused(), first);
 }
 
 struct Departure {

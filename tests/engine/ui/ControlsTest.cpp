@@ -251,6 +251,31 @@ TEST(Touches, ADropdownOpensAndTheNextTouchPicksAnOptionOrClosesIt) {
     EXPECT_TRUE(Calls(w.Take()).empty()) << "the touch that closes the list clicks nothing else";
 }
 
+// The list holds on to the finger that began on it alone: a finger pressed on a button before the
+// list opened still taps it while the list is being touched.
+TEST(Touches, AnOpenListTakesOnlyTheFingerThatBeganOnIt) {
+    TestWorld w;
+    Shown(w);
+    auto& dd = w.Get<engine::Dropdown>("Canvas/Size");
+    auto touch = [&](TouchPhase phase, Vec2 at, int finger) {
+        w.engine->QueueTouch(T(phase, at, finger));
+        w.Frames(1);
+    };
+    touch(Began, OkAt, 1);
+    touch(Began, SizeAt, 0);
+    touch(Ended, SizeAt, 0);
+    ASSERT_TRUE(dd.expanded);
+    const Vec2 rowAt = engine::DropdownOptionRect(dd, w.engine->WorldRect(dd.gameObject()), 2).Center() * 0.5f;
+    touch(Began, rowAt, 0);
+    touch(Ended, OkAt, 1);
+    EXPECT_EQ(Calls(w.Take()), OkCalls);
+    EXPECT_TRUE(dd.expanded) << "the other finger's lift is not the list's";
+    touch(Ended, rowAt, 0);
+    EXPECT_FALSE(dd.expanded);
+    EXPECT_EQ(dd.Value(), 2);
+    EXPECT_EQ(Calls(w.Take()), (Lines{"SetCount Target 2"}));
+}
+
 TEST(Touches, ScreenPixelsMapToReferenceUnits) {
     TestWorld w;
     EXPECT_FLOAT_EQ(w.engine->ReferenceScale(), 0.5f);

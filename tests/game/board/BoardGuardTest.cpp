@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/board/KeptGame.h"
 #include "game/score/ScoreTracker.h"
 #include "tests/game/board/BoardTestSupport.h"
 
@@ -62,6 +63,43 @@ TEST_F(BoardGuard, TheShopOpenedDuringAMoveThatEndsTheGameSellsNothing) {
     EXPECT_FALSE(Shown("ShopCenterPanel"));
     Click("GameOverPanel/Card/NewGameButton");
     EXPECT_TRUE(engine->SceneLoadPending()) << "an ended game asks nothing before a new one";
+}
+
+// A buy that reaches the shop while a stepped move runs (a dialog left open, a script's call) waits
+// for no cell the move may still fill: nothing is paid, nothing placed, and the move ends as it would.
+TEST_F(BoardGuard, ABuyDuringASteppedMovePaysAndPlacesNothing) {
+    struct Outcome {
+        int coins;
+        Grid board;
+    };
+    auto move = [&](bool buy) {
+        // A new game each time, not the one the first run kept.
+        prefs.DeleteKey(game::KeptGameKey);
+        SetUp();
+        prefs.SetInt("Cash", 1000);
+        Grid g{};
+        g[0] = {0, 2, 0, 2, 0};
+        g[4] = {4, 0, 0, 0, 4};
+        Set(g);
+        gm->delay = 0.025f;
+        EXPECT_TRUE(Drive("key left")["ok"].get<bool>());
+        Frames(1);
+        EXPECT_EQ(gm->State, GameState::WaitingForMoveToEnd);
+        if (buy) {
+            EXPECT_FALSE(gm->CanPlaceBoughtTile());
+            EXPECT_TRUE(Drive("call PurchaseTiles.ShowAlertPurchaseTile 4")["ok"].get<bool>());  // a 64
+            EXPECT_TRUE(Drive("call PurchaseTiles.CoinsPurchaseButtonClick")["ok"].get<bool>());
+        }
+        Frames(60);
+        EXPECT_EQ(gm->State, GameState::Playing);
+        return Outcome{Coins(), Get()};
+    };
+    const Outcome alone = move(false);
+    const Outcome bought = move(true);
+    EXPECT_EQ(bought.coins, alone.coins);
+    EXPECT_EQ(Count(bought.board, 64), 0);
+    EXPECT_EQ(bought.board[0][0], 4);
+    EXPECT_EQ(bought.board[4][0], 8);
 }
 
 // A bought tile in the last empty cell, with no small tile to clear and nothing left to merge, ends

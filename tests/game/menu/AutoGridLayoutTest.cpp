@@ -24,16 +24,27 @@ TEST(AutoGridShape, FixesOneCountAndLetsTheOtherFollow) {
     }
 }
 
+// The cells, the spacing between them and the padding around them fill the rectangle exactly.
 TEST(AutoGridCellSize, FillsTheRectangleWithSpacingAndPadding) {
-    // Four columns, eight children, 400 by 200, spacing 10 both ways, no padding.
-    auto cell = game::AutoGridCellSize({4, 2}, {400, 200}, {10, 10}, 0, 0, 0, 0);
-    EXPECT_FLOAT_EQ(cell.x, 92.5f);
-    EXPECT_FLOAT_EQ(cell.y, 95.0f);
-    cell = game::AutoGridCellSize({3, 2}, {400, 200}, {10, 20}, 5, 15, 30, 10);
-    EXPECT_FLOAT_EQ(cell.x, (400 - 2 * 10 - 20) / 3.0f);
-    EXPECT_FLOAT_EQ(cell.y, (200 - 20 - 40) / 2.0f);
+    struct Case {
+        int columns, rows;
+        engine::Vec2 size, spacing;
+        int left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {4, 2, {400, 200}, {10, 10}, 0, 0, 0, 0},
+        {3, 2, {400, 200}, {10, 20}, 5, 15, 30, 10},
+        {1, 5, {300, 640}, {0, 12}, 20, 20, 0, 40},
+    };
+    for (const Case& c : cases) {
+        const auto cell = game::AutoGridCellSize({c.columns, c.rows}, c.size, c.spacing, c.left, c.right, c.top, c.bottom);
+        EXPECT_GT(cell.x, 0);
+        EXPECT_GT(cell.y, 0);
+        EXPECT_FLOAT_EQ(c.left + c.columns * cell.x + (c.columns - 1) * c.spacing.x + c.right, c.size.x) << c.columns;
+        EXPECT_FLOAT_EQ(c.top + c.rows * cell.y + (c.rows - 1) * c.spacing.y + c.bottom, c.size.y) << c.rows;
+    }
     // Nothing to place: no division by zero.
-    cell = game::AutoGridCellSize({4, 0}, {400, 200}, {10, 10}, 0, 0, 0, 0);
+    const auto cell = game::AutoGridCellSize({4, 0}, {400, 200}, {10, 10}, 0, 0, 0, 0);
     EXPECT_FLOAT_EQ(cell.y, 0);
 }
 

@@ -142,8 +142,8 @@ TEST_F(ScoreFixture, APurseAtTheLimitStaysThereInsteadOfWrappingAround) {
     Start(std::numeric_limits<std::int32_t>::max(), 0);
     Tracker().AddCash(1);
     EXPECT_EQ(prefs.GetInt("Cash"), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(game::AddCoins(std::numeric_limits<std::int32_t>::min(), -5), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(game::AddCoins(7, -7), 0);
+    EXPECT_EQ(game::SaturatingAdd(std::numeric_limits<std::int32_t>::min(), -5), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(game::SaturatingAdd(7, -7), 0);
 }
 
 }  // namespace gametest

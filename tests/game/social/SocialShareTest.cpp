@@ -5,11 +5,11 @@
 #include <fstream>
 #include <limits>
 
-#include "BuildSettings.h"
 #include "engine/ui/Image.h"
 #include "game/messages/Toast.h"
 #include "game/social/RateClock.h"
 #include "game/social/SocialShare.h"
+#include "game/text/GameMultiLang.h"
 #include "tests/game/social/SocialFixture.h"
 
 namespace gametest {
@@ -102,14 +102,6 @@ TEST(RateClock, Iso8601WritesOnlyWhatItReadsBack) {
     for (const char* bad : {"012000-01-01T00:00:00", "-0001-06-01T00:00:00", "+2024-01-01T00:00:00", "99999-01-01T00:00:00",
                             "123-01-01T00:00:00", "--001-01-01T00:00:00", "1200000-01-01T00:00:00"})
         EXPECT_EQ(game::ParseIso8601(bad), std::nullopt) << bad;
-}
-
-TEST(SocialShareDefaults, HoldUntilTheFirstFrame) {
-    SocialShare share;
-    EXPECT_EQ(share.shareExtraSubject, "Download This Amazing Game");
-    EXPECT_EQ(share.shareExtraText, std::string("Download Karvo 2048 on Play Store at: ") + build::StorePageUrl);
-    EXPECT_EQ(share.daysToShowRateBox, 3);
-    EXPECT_FALSE(share.isProcessingShare || share.isProcessingShareHighScore || share.isProcessingRate);
 }
 
 TEST_F(ShareFixture, TheFirstCheckStartsTheClockAndShowsNoPrompt) {
@@ -292,8 +284,10 @@ TEST_F(ShareFixture, TwoShareRequestsInOneFrameStartOneIntent) {
     EXPECT_TRUE(social.sendIntent.sent.empty());
     Frames(1);
     ASSERT_EQ(social.sendIntent.sent.size(), 1u);
+    // The language's words, not the component's built-in ones: the first share of a run is free to go.
     EXPECT_EQ(social.sendIntent.sent[0].subject, "Karvo 2048");
-    EXPECT_EQ(social.sendIntent.sent[0].text, Share().shareExtraText);
+    EXPECT_EQ(social.sendIntent.sent[0].text, game::GameMultiLang::GetTraduction("SHARE_EXTRA_TEXT"));
+    EXPECT_NE(social.sendIntent.sent[0].text.find("Karvo 2048"), std::string::npos);
     EXPECT_EQ(social.sendIntent.sent[0].mimeType, "text/plain");
     EXPECT_FALSE(Share().isProcessingShare);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -196,18 +197,27 @@ TEST(ShippedLanguages, PortugueseAndFrenchKeepToOneVariantAndOneWordForSettings)
     }
 }
 
+// The keys are read from where they are asked for: every capitalised string the game's code writes
+// (a key is the only such string there) and every key the scenes' texts name.
 TEST(ShippedLanguages, EnglishHasEveryKeyTheCodeAndTheScenesAskFor) {
     TranslationTable english;
     ReadLanguageText(ReadFile(Languages / "en.txt"), english);
-    std::set<std::string> wanted{"VERSION",          "LEVEL_TITLE", "LEVEL_EASY",          "LEVEL_NORMAL",
-                                 "LEVEL_HARD",       "TIP_1024",    "TIP_2048",            "TIP_4096",
-                                 "NO_SPACE",         "NOT_ENOUGH_COINS", "NO_INTERNET",    "SHARE_EXTRA_SUBJECT",
-                                 "SHARE_EXTRA_TEXT", "SUBJECT_SHARE_IMAGE", "EXTRATEXT_SHARE_IMAGE"};
+    std::set<std::string> wanted;
+    const std::regex key("\"([A-Z][A-Z0-9_]{3,})\"");
+    const std::filesystem::path code = std::filesystem::path(KARVO_ASSETS_DIR).parent_path() / "game";
+    for (auto& file : std::filesystem::recursive_directory_iterator(code)) {
+        if (file.path().extension() != ".cpp" && file.path().extension() != ".h") continue;
+        const std::string text = ReadFile(file.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), key), end; m != end; ++m) wanted.insert((*m)[1].str());
+    }
+    // Those the code builds or passes on, found above by their literal: a lost scan would find none.
+    for (const char* named : {"TIP_2048", "LEVEL_HARD", "NOTE_DATA_DISK_FULL", "SHARE_EXTRA_TEXT", "VERSION"})
+        EXPECT_TRUE(wanted.contains(named)) << named << " not found in the code";
     for (auto& scene : std::filesystem::directory_iterator(std::filesystem::path(KARVO_ASSETS_DIR) / "scenes")) {
         auto doc = nlohmann::json::parse(ReadFile(scene.path()));
         for (auto& o : doc["objects"]) CollectSceneKeys(o, wanted);
     }
-    for (auto& key : wanted) EXPECT_TRUE(english.contains(key)) << key;
+    for (auto& k : wanted) EXPECT_TRUE(english.contains(k)) << k;
 }
 
 }  // namespace
