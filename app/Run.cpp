@@ -15,7 +15,7 @@
 #include "engine/prefs/PrefsPath.h"
 #include "engine/resources/AssetCheck.h"
 #include "engine/resources/AssetsFolder.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/messages/Toast.h"
 #include "game/social/GameServiceIds.h"
@@ -61,11 +61,9 @@ void PrintStats(const engine::Backend& backend, std::ostream& out) {
 
 int Run(const AppOptions& options) {
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
 
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
+    engine::EngineConfig config = game::GameConfig({});
     if (std::string error; !engine::FindAssetsFolder(options.assetsDir, SourceAssetsFile, build::InstalledAssetsDir, config.assetsDir, error)) {
         std::cerr << "karvo2048: " << error << '\n';
         return 2;

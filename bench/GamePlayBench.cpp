@@ -26,7 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/FilePreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 
@@ -54,19 +54,11 @@ struct Game {
     explicit Game(const std::filesystem::path& folder, engine::FileSystem* fs = nullptr)
         : store(folder, &log, fs) {
         log.echoToStderr = false;
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = KARVO_ASSETS_DIR;
-        config.seed = 1;
-        running = std::make_unique<engine::Engine>(backend, store, registry, config, log);
-        driver = std::make_unique<engine::Driver>(*running);
-        game::AddGameDriverCommands(*driver);
+        running = &host.Start(backend, store, log, game::GameConfig(KARVO_ASSETS_DIR, 1));
+        driver = host.driver.get();
     }
     ~Game() {
-        driver.reset();
-        running.reset();
+        host.Stop();
         store.Flush();
     }
     // The game scene with moves applied at once, as when the scene's step delay is 0.
@@ -84,10 +76,10 @@ struct Game {
 
     engine::Log log;
     engine::FilePreferenceStore store;
-    engine::TypeRegistry registry;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> running;
-    std::unique_ptr<engine::Driver> driver;
+    game::GameHost host;
+    engine::Engine* running = nullptr;
+    engine::Driver* driver = nullptr;
 };
 
 void Quantiles(benchmark::State& state, std::vector<double>& micros) {

@@ -13,7 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/FilePreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/score/ScoreTracker.h"
 
@@ -72,14 +72,9 @@ void BM_MergeBookkeeping(benchmark::State& state) {
     log.echoToStderr = false;
     engine::FilePreferenceStore store(folder.path, &log);
     FillLikeAPlayer(store);
-    engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
     engine::HeadlessBackend backend;
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
-    config.assetsDir = KARVO_ASSETS_DIR;
-    auto running = std::make_unique<engine::Engine>(backend, store, registry, config, log);
+    game::GameHost host;
+    engine::Engine* running = &host.Start(backend, store, log, game::GameConfig(KARVO_ASSETS_DIR));
     if (!running->LoadSceneNow("MainScene")) {
         state.SkipWithError("the game scene did not load");
         return;
@@ -99,7 +94,7 @@ void BM_MergeBookkeeping(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
-    running.reset();
+    host.Stop();
     store.Flush();
 }
 BENCHMARK(BM_MergeBookkeeping)->Repetitions(5)->ReportAggregatesOnly(true);

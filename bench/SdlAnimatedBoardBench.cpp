@@ -28,18 +28,18 @@ double ThreadCpuMs() {
 struct Board : benchsupport::SdlGameScreen {
     Board(int width, int height, std::string& error) : SdlGameScreen(width, height, 11, error) {
         if (error.empty())
-            for (int i = 0; i < 5; ++i) running->RunFrame();
+            for (int i = 0; i < 5; ++i) engine->RunFrame();
     }
     // The next key of a player who keeps the board moving; a new game when it is over.
     void NextMove() {
         game::GameManager* manager = game::GameManager::Instance;
         if (manager && manager->isGameOver) {
-            running->LoadScene("MainScene");
+            engine->LoadScene("MainScene");
             return;
         }
-        running->QueueKey(keys[random() % 4]);
+        engine->QueueKey(keys[random() % 4]);
         log.TakeLines();
-        running->TakeSoundEvents();
+        engine->TakeSoundEvents();
     }
 
     std::mt19937 random{7};
@@ -62,9 +62,9 @@ void BM_AnimatedBoardFrameCpu(benchmark::State& state) {
     std::vector<double> cpu;
     std::int64_t drawn = 0;
     for (auto _ : state) {
-        if (!board.running->Busy()) board.NextMove();
+        if (!board.engine->Busy()) board.NextMove();
         const double before = ThreadCpuMs();
-        board.running->RunFrame();
+        board.engine->RunFrame();
         cpu.push_back(ThreadCpuMs() - before);
         drawn += board.backend->DrewLastFrame();
     }
@@ -84,11 +84,11 @@ void BM_ThousandMovesFrameIntervals(benchmark::State& state) {
         for (int move = 0; move < 1000; ++move) {
             board.NextMove();
             do {
-                board.running->RunFrame();
+                board.engine->RunFrame();
                 const auto now = std::chrono::steady_clock::now();
                 intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
                 last = now;
-            } while (board.running->Busy());
+            } while (board.engine->Busy());
         }
         state.counters["frames"] = static_cast<double>(intervals.size());
         state.counters["over_16.7ms"] =

@@ -23,8 +23,8 @@ void BM_SdlDrawGameScreen(benchmark::State& state) {
     std::string error;
     Running run(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0x2048, error);
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 5; ++i) run.running->RunFrame();
-    engine::DrawList lists[2] = {run.running->LastDrawList(), run.running->LastDrawList()};
+    for (int i = 0; i < 5; ++i) run.engine->RunFrame();
+    engine::DrawList lists[2] = {run.engine->LastDrawList(), run.engine->LastDrawList()};
     lists[1].clear.r -= 0.01f;
     state.counters["commands"] = static_cast<double>(lists[0].commands.size());
     size_t i = 0;
@@ -40,13 +40,13 @@ void BM_SdlGameFrameWithNewText(benchmark::State& state) {
     std::string error;
     Running run(540, 960, 0x2048, error);
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    for (int i = 0; i < 5; ++i) run.running->RunFrame();
-    auto labels = run.running->FindObjectsOfType<engine::Label>();
+    for (int i = 0; i < 5; ++i) run.engine->RunFrame();
+    auto labels = run.engine->FindObjectsOfType<engine::Label>();
     if (labels.empty()) return state.SkipWithError("the game screen has no label");
     int n = 0;
     for (auto _ : state) {
         labels.front()->SetText(std::to_string(++n));
-        run.running->RunFrame();
+        run.engine->RunFrame();
     }
     if (!run.backend->DrewLastFrame()) state.SkipWithError("the frames were not drawn");
 }
@@ -59,7 +59,7 @@ void BM_SdlStartupToFirstFrame(benchmark::State& state) {
         std::string error;
         auto run = std::make_unique<Running>(540, 960, 0x2048, error);
         if (!error.empty()) return state.SkipWithError(error.c_str());
-        while (run->backend->Stats()->FramesPresented() == 0) run->running->RunFrame();
+        while (run->backend->Stats()->FramesPresented() == 0) run->engine->RunFrame();
         state.PauseTiming();
         run.reset();
         state.ResumeTiming();

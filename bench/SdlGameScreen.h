@@ -11,12 +11,12 @@
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace benchsupport {
 
-struct SdlGameScreen {
+struct SdlGameScreen : game::GameHost {
     // `error` says why when there is no window or no scene.
     SdlGameScreen(int width, int height, std::uint64_t seed, std::string& error) {
         if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -29,25 +29,17 @@ struct SdlGameScreen {
         backend = engine::SdlBackend::Create(config, log, error);
         if (!backend) return;
         backend->SetFixedStep(1.0 / 60);
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig engineConfig;
-        engineConfig.buildList = game::SceneList();
-        engineConfig.assetsDir = KARVO_ASSETS_DIR;
-        engineConfig.seed = seed;
-        running = std::make_unique<engine::Engine>(*backend, prefs, registry, engineConfig, log);
-        if (!running->LoadSceneNow("MainScene")) error = "MainScene did not load";
+        if (!Start(*backend, prefs, log, game::GameConfig(KARVO_ASSETS_DIR, seed)).LoadSceneNow("MainScene"))
+            error = "MainScene did not load";
     }
     ~SdlGameScreen() {
-        running.reset();
+        Stop();
         backend.reset();
     }
 
     engine::Log log;
     std::unique_ptr<engine::SdlBackend> backend;
-    engine::TypeRegistry registry;
     engine::MemoryPreferenceStore prefs;
-    std::unique_ptr<engine::Engine> running;
 };
 
 }  // namespace benchsupport

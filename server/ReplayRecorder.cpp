@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 #include "game/board/Tile.h"
@@ -22,44 +22,32 @@ const char* const CoinButton = "ShopCenterPanel/AlertPurchaseTilesPanel/Card/Coi
 
 }  // namespace
 
-struct ReplayRecorder::Game {
+struct ReplayRecorder::Game : game::GameHost {
     explicit Game(double step) : backend({540, 960}, step) {}
-    engine::TypeRegistry registry;
     engine::MemoryPreferenceStore prefs;
     engine::Log log;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> running;
-    std::unique_ptr<engine::Driver> driver;
     std::filesystem::path assets;
 };
 
 ReplayRecorder::ReplayRecorder(const std::filesystem::path& assets) : game(std::make_unique<Game>(1.0 / 60)) {
     game->assets = assets;
     game->log.echoToStderr = false;
-    engine::RegisterBuiltinTypes(game->registry);
-    game::RegisterGameTypes(game->registry);
 }
 
 ReplayRecorder::~ReplayRecorder() {
     std::lock_guard hold(GameInstancesLock());
-    game->driver.reset();
-    game->running.reset();
+    game->Stop();
 }
 
 Replay ReplayRecorder::Play(std::uint64_t seed, int level, std::int32_t purse, std::mt19937_64& choices, const PlayStyle& style) {
     std::lock_guard hold(GameInstancesLock());
-    if (!game->running || game->backend.step != style.frameStep) {
-        game->driver.reset();
-        game->running.reset();
+    if (!game->engine || game->backend.step != style.frameStep) {
+        game->Stop();
         game->backend.step = style.frameStep;
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = game->assets;
-        game->running = std::make_unique<engine::Engine>(game->backend, game->prefs, game->registry, config, game->log);
-        game->driver = std::make_unique<engine::Driver>(*game->running);
-        game::AddGameDriverCommands(*game->driver);
+        game->Start(game->backend, game->prefs, game->log, game::GameConfig(game->assets));
     }
-    engine::Engine& e = *game->running;
+    engine::Engine& e = *game->engine;
     engine::Driver& d = *game->driver;
     game->prefs.DeleteAll();
     game->prefs.SetInt("DifficultLevel", level);

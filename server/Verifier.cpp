@@ -8,7 +8,7 @@
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 #include "game/board/Tile.h"
@@ -59,26 +59,19 @@ std::mutex& GameInstancesLock() {
     return lock;
 }
 
-struct Verifier::Game {
-    engine::TypeRegistry registry;
+struct Verifier::Game : game::GameHost {
     engine::MemoryPreferenceStore prefs;
     engine::Log log;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> running;
     std::string loadError;
 };
 
 Verifier::Verifier(const std::filesystem::path& assets) : game(std::make_unique<Game>()) {
     std::lock_guard hold(GameInstancesLock());
     game->log.echoToStderr = false;
-    engine::RegisterBuiltinTypes(game->registry);
-    game::RegisterGameTypes(game->registry);
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
-    config.assetsDir = assets;
-    game->running = std::make_unique<engine::Engine>(game->backend, game->prefs, game->registry, config, game->log);
+    game->Start(game->backend, game->prefs, game->log, game::GameConfig(assets));
     // Built once here so that a replay only copies the parsed scene.
-    if (!game->running->LoadSceneNow("MainScene") || !game::GameManager::Instance) {
+    if (!game->engine->LoadSceneNow("MainScene") || !game::GameManager::Instance) {
         game->loadError = "the game scene can't be loaded from " + assets.string();
         for (auto& line : game->log.TakeLines())
             if (line.level == engine::LogLevel::Error) game->loadError += "; " + line.text;
@@ -88,7 +81,7 @@ Verifier::Verifier(const std::filesystem::path& assets) : game(std::make_unique<
 
 Verifier::~Verifier() {
     std::lock_guard hold(GameInstancesLock());
-    game->running.reset();
+    game->Stop();
 }
 
 bool Verifier::Ready(std::string& error) const {
@@ -104,7 +97,7 @@ Verdict Verifier::Verify(const Replay& replay, std::int64_t purse) {
         verdict.detail = game->loadError;
         return verdict;
     }
-    engine::Engine& e = *game->running;
+    engine::Engine& e = *game->engine;
     const std::int32_t startPurse = static_cast<std::int32_t>(std::clamp<std::int64_t>(purse, 0, std::numeric_limits<std::int32_t>::max()));
     game->prefs.DeleteAll();
     game->prefs.SetInt("DifficultLevel", replay.level);

@@ -11,7 +11,7 @@
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/FilePreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "platform/Services.h"
 #include "platform/android/AndroidServices.h"
@@ -46,11 +46,8 @@ int main(int, char*[]) {
     android.services.clock = &clock;
 
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
-    config.assetsDir = data / "assets";
+    game::RegisterAllTypes(registry);
+    const engine::EngineConfig config = game::GameConfig(data / "assets");
 
     engine::FilePreferenceStore prefs(data / "prefs", &log);
     engine::SdlBackendConfig window;

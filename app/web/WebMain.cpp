@@ -12,7 +12,7 @@
 #include "engine/backends/web/WebPreferenceStore.h"
 #include "engine/core/Engine.h"
 #include "engine/driver/Driver.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/messages/Toast.h"
 #include "game/social/GameServiceIds.h"
@@ -36,7 +36,6 @@ namespace {
 // Everything the page's calls reach: made once in main and kept for the page's life, since the
 // browser calls in after main has returned.
 struct WebApp {
-    engine::TypeRegistry registry;
     engine::Log log;
     engine::WebPreferenceStore prefs{"karvo2048.prefs", &log};
     engine::WebBackend backend;
@@ -60,8 +59,7 @@ struct WebApp {
     platform::DesktopCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
                                 &gameServices, &clock};
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::Driver> driver;
+    game::GameHost host;
     std::string answer;
 };
 
@@ -75,8 +73,8 @@ extern "C" {
 // scene loaded, a routine at the end of the frame), so the page asks for another.
 EMSCRIPTEN_KEEPALIVE int karvo_frame() {
     if (!app) return 0;
-    app->engine->RunFrame();
-    return app->engine->Busy() || app->engine->NeedsFrame() ? 1 : 0;
+    app->running->RunFrame();
+    return app->running->Busy() || app->running->NeedsFrame() ? 1 : 0;
 }
 
 // phase: 0 began, 1 moved, 3 ended, 4 cancelled; CSS pixels from the canvas's top left.
@@ -105,9 +103,9 @@ EMSCRIPTEN_KEEPALIVE void karvo_storage_taken() {
 // One driver command, answered with the same line of JSON as --drive gives. The frames it runs
 // take a fixed step, as a driven desktop run does, so a script runs the same everywhere.
 EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
-    if (!app || !app->driver) return R"({"ok":false,"error":"the game has not started"})";
+    if (!app || !app->host.driver) return R"({"ok":false,"error":"the game has not started"})";
     app->backend.SetFixedStep(1.0 / 60.0);
-    app->answer = app->driver->Execute(line ? line : "").ToLine();
+    app->answer = app->host.driver->Execute(line ? line : "").ToLine();
     app->backend.SetFixedStep(0);
     return app->answer.c_str();
 }
@@ -116,25 +114,20 @@ EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
 
 int main() {
     app = new WebApp;
-    engine::RegisterBuiltinTypes(app->registry);
-    game::RegisterGameTypes(app->registry);
-    engine::EngineConfig config;
-    config.assetsDir = KARVO_PAGE_ASSETS_DIR;
-    config.buildList = game::SceneList();
-    config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
+    const engine::EngineConfig config =
+        game::GameConfig(KARVO_PAGE_ASSETS_DIR, static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048);
     // The first frame runs in here, at the canvas's real size.
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
-    app->engine = std::make_unique<engine::Engine>(app->backend, app->prefs, app->registry, config, app->log);
-    app->running = app->engine.get();
-    platform::Attach(*app->engine, app->services);
-    if (!app->engine->LoadSceneNow(config.buildList.front())) {
+    app->running = &app->host.Start(app->backend, app->prefs, app->log, config);
+    platform::Attach(*app->running, app->services);
+    if (!app->running->LoadSceneNow(config.buildList.front())) {
         emscripten_log(EM_LOG_ERROR, "karvo2048: the first scene could not be loaded");
+        // A page without its first scene answers no driver command.
+        app->host.driver.reset();
         return 1;
     }
-    app->driver = std::make_unique<engine::Driver>(*app->engine);
-    game::AddGameDriverCommands(*app->driver);
-    app->engine->RunFrame();
+    app->running->RunFrame();
     karvo_js_ready();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,28 +39,32 @@ int OpenFolder(const std::filesystem::path& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-ReadResult ReadRegularFile(int folderFd, const std::filesystem::path& file, std::size_t limit, std::string& text,
-                           bool followLinks) {
+BoundedRead ReadBounded(int folderFd, const std::filesystem::path& file, std::size_t limit, std::string& text,
+                        bool followLinks, OverLimit overLimit) {
     text.clear();
-    // Looked at before it is opened: opening a FIFO for reading waits for a writer, and opening a
-    // device may do something of its own.
+    BoundedRead result;
+    auto failed = [&](int error) {
+        result.error = error != 0 ? error : EIO;
+        return result;
+    };
+    auto notRegular = [&](mode_t mode) {
+        result.mode = mode;
+        return failed(S_ISLNK(mode) ? ELOOP : EINVAL);
+    };
     struct stat before {};
-    if (::fstatat(folderFd, file.c_str(), &before, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {ReadStatus::Missing, "does not exist"};
-        return {ReadStatus::Failed, std::string("can't be opened: ") + std::strerror(errno)};
-    }
-    if (!S_ISREG(before.st_mode)) return NotRegular(before.st_mode);
-    if (static_cast<std::uintmax_t>(before.st_size) > limit) return TooLarge(limit);
-    // Non-blocking and checked again once open: something else may have taken its place meanwhile.
-    Fd in(::openat(folderFd, file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
-    if (in.fd < 0) {
-        if (errno == ELOOP && !followLinks) return NotRegular(S_IFLNK);
-        if (errno == ENOENT) return {ReadStatus::Missing, "does not exist"};
-        return {ReadStatus::Failed, std::string("can't be opened: ") + std::strerror(errno)};
-    }
+    if (::fstatat(folderFd, file.c_str(), &before, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return failed(errno);
+    if (!S_ISREG(before.st_mode)) return notRegular(before.st_mode);
+    if (overLimit == OverLimit::Refuse && static_cast<std::uintmax_t>(before.st_size) > limit) return failed(EFBIG);
+    // Checked again once open: something else may have taken its place meanwhile.
+    Fd in(-1);
+    do {
+        in.fd = ::openat(folderFd, file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    } while (in.fd < 0 && errno == EINTR);
+    if (in.fd < 0) return errno == ELOOP && !followLinks ? notRegular(S_IFLNK) : failed(errno);
+    result.opened = true;
     struct stat opened {};
-    if (::fstat(in.fd, &opened) != 0) return {ReadStatus::Failed, std::string("can't be read: ") + std::strerror(errno)};
-    if (!S_ISREG(opened.st_mode)) return NotRegular(opened.st_mode);
+    if (::fstat(in.fd, &opened) != 0) return failed(errno);
+    if (!S_ISREG(opened.st_mode)) return notRegular(opened.st_mode);
     // The size may have changed since: the reading stops one byte past the limit whatever it said.
     text.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(opened.st_size), limit) + 1);
     std::size_t got = 0;
@@ -71,18 +76,39 @@ ReadResult ReadRegularFile(int folderFd, const std::filesystem::path& file, std:
         const ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            const int error = errno;
             text.clear();
-            return {ReadStatus::Failed, std::string("can't be read: ") + std::strerror(errno)};
+            return failed(error);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got > limit) {
-        text.clear();
-        return TooLarge(limit);
+        if (overLimit == OverLimit::KeepPrefix) text.resize(limit);
+        else text.clear();
+        return failed(EFBIG);
     }
     text.resize(got);
-    return {ReadStatus::Ok, {}};
+    return result;
+}
+
+ReadResult ReadRegularFile(int folderFd, const std::filesystem::path& file, std::size_t limit, std::string& text,
+                           bool followLinks) {
+    const BoundedRead read = ReadBounded(folderFd, file, limit, text, followLinks, OverLimit::Refuse);
+    switch (read.error) {
+    case 0: return {ReadStatus::Ok, {}};
+    case ENOENT:
+    case ENOTDIR:
+        if (!read.opened) return {ReadStatus::Missing, "does not exist"};
+        break;
+    case ELOOP:
+    case EINVAL:
+        if (read.mode != 0) return NotRegular(read.mode);
+        break;
+    case EFBIG: return TooLarge(limit);
+    default: break;
+    }
+    return {ReadStatus::Failed, std::string(read.opened ? "can't be read: " : "can't be opened: ") + std::strerror(read.error)};
 }
 
 bool ReplaceFileAt(int folderFd, const std::string& name, const std::string& bytes, std::string& error, bool sync) {

@@ -56,6 +56,11 @@
 //   prefs.snapshot     header, then exactly one whole state
 //   prefs.*.tmp        being written by compaction; never read, created anew each time
 //   prefs.*.damaged-N  failed its checks; kept for the player, never read again
+//
+// The class's parts, one idea a file: FilePreferenceStore.cpp (the map and the append path),
+// FileStoreLoad.cpp (recovery on load), FileStoreFolder.cpp (the folder and its lock),
+// FileStoreWorker.cpp (the worker's schedule), FileStoreDurableWrite.cpp, FileStoreCompaction.cpp
+// and FileStoreFailures.cpp (what a failure logs and notes).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

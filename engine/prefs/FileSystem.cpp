@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "engine/core/SafeFile.h"
 
 namespace engine {
 
@@ -187,41 +190,12 @@ public:
     }
 
     IoResult ReadAll(const std::filesystem::path& path, std::string& content, std::uint64_t maxBytes) override {
-        content.clear();
-        int fd;
-        IoResult result = OpenRegular(path, O_RDONLY, fd);
-        if (!result.Ok()) return result;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            result = LastError();
-        } else {
-            content.resize(static_cast<size_t>(std::min<std::uint64_t>(info.st_size, maxBytes)));
-            size_t done = 0;
-            // The size may change under us; read until end of file either way.
-            while (true) {
-                if (done == content.size()) {
-                    if (done >= maxBytes) {
-                        char probe;
-                        ssize_t more = ::read(fd, &probe, 1);
-                        if (more > 0) result = {EFBIG};
-                        else if (more < 0) result = LastError();
-                        break;
-                    }
-                    content.resize(std::min<std::uint64_t>(content.size() + 4096, maxBytes));
-                }
-                ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    result = LastError();
-                    break;
-                }
-                if (n == 0) break;
-                done += static_cast<size_t>(n);
-            }
-            content.resize(result.Ok() || result.error == EFBIG ? done : 0);
-        }
-        ::close(fd);
-        return result;
+        const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, SIZE_MAX - 1));
+        const BoundedRead read = ReadBounded(AT_FDCWD, path, limit, content, false, OverLimit::KeepPrefix);
+        if (read.error == EINVAL && S_ISDIR(read.mode)) return {EISDIR};
+        // A device with nothing behind it is no regular file either.
+        if (read.error == ENXIO) return {EINVAL};
+        return {read.error};
     }
 
     IoResult Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {

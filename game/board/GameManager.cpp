@@ -312,17 +312,16 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
 }
 
 engine::Routine GameManager::MoveOneLineDownIndexStepped(TileLine line, int index) {
-    lineMoveComplete[static_cast<size_t>(index)] = false;
-    while (MakeOneMoveDownIndex(line)) {
-        moveMade = true;
-        co_await engine::WaitForSeconds{delay};
-    }
-    lineMoveComplete[static_cast<size_t>(index)] = true;
+    return MoveOneLineStepped(line, index, true);
 }
 
 engine::Routine GameManager::MoveOneLineUpIndexStepped(TileLine line, int index) {
+    return MoveOneLineStepped(line, index, false);
+}
+
+engine::Routine GameManager::MoveOneLineStepped(TileLine line, int index, bool towardZero) {
     lineMoveComplete[static_cast<size_t>(index)] = false;
-    while (MakeOneMoveUpIndex(line)) {
+    while (towardZero ? MakeOneMoveDownIndex(line) : MakeOneMoveUpIndex(line)) {
         moveMade = true;
         co_await engine::WaitForSeconds{delay};
     }

@@ -100,6 +100,8 @@ private:
     engine::Routine MoveStepped(MoveDirection md);
     engine::Routine MoveOneLineDownIndexStepped(TileLine line, int index);
     engine::Routine MoveOneLineUpIndexStepped(TileLine line, int index);
+    // One line a step at a time, toward index 0 or toward index 4.
+    engine::Routine MoveOneLineStepped(TileLine line, int index, bool towardZero);
     // One single step on a line; `step` is +1 scanning from index 0, -1 from index 4.
     bool MakeOneMove(const TileLine& line, int first, int step);
     void FillDifficultyLabels();

@@ -6,6 +6,7 @@
 #include "engine/ui/Dropdown.h"
 #include "game/board/GameManager.h"
 #include "game/text/GameMultiLang.h"
+#include "game/text/LanguageChooser.h"
 #include "game/text/StyledLangDropDown.h"
 
 namespace game {
@@ -45,15 +46,7 @@ void CheckLanguageChoosers(const std::vector<std::unique_ptr<engine::GameObject>
 
 void LangDropDown::Awake() {
     drp = PlainDropdownOf(gameObject());
-    if (!drp) {
-        engine().GetLog().Error("LangDropDown on '" + gameObject().Path() + "' has no standard drop-down beside it");
-        return;
-    }
-    // Set before listening: showing the stored choice is no new choice.
-    drp->SetValueWithoutNotify(GameMultiLang::ShownLanguageIndex(myLangs, engine().Prefs().GetInt("_language_index", 0)));
-    // Each language is named in its own words, drawn with its own letter shapes.
-    drp->SetOptionLanguages(myLangs);
-    drp->AddListener([this](int value) { OnLanguageSelected(value); });
+    StartLanguageChooser(*this, "LangDropDown", "standard", drp, myLangs, [this](int value) { OnLanguageSelected(value); });
 }
 
 void LangDropDown::OnDestroy() {
@@ -61,17 +54,7 @@ void LangDropDown::OnDestroy() {
 }
 
 void LangDropDown::OnLanguageSelected(int) {
-    if (!drp) return;
-    index = drp->Value();
-    if (index < 0 || index >= static_cast<int>(myLangs.size())) {
-        // The options and the codes are scene data that must match one to one.
-        engine().GetLog().Error("LangDropDown on '" + gameObject().Path() + "': option " + std::to_string(index) +
-                                " has no language code in myLangs; the language stays");
-        return;
-    }
-    engine::PreferenceStore& prefs = engine().Prefs();
-    prefs.SetInt("_language_index", index);
-    prefs.SetString("_language", myLangs[static_cast<size_t>(index)]);
+    if (!drp || !StoreChosenLanguage(*this, "LangDropDown", *drp, myLangs, index)) return;
     const std::string caption =
         index < static_cast<int>(drp->options.size()) ? drp->options[static_cast<size_t>(index)] : std::string();
     engine().GetLog().Info("language changed to " + caption);

@@ -23,7 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 // Allocation and free stacks of four calls in a report: taking thirty on every allocation was a
@@ -44,43 +44,33 @@ constexpr long long FramesPerInput = 6;
 constexpr int LoadsPerInput = 1;
 
 engine::EngineConfig Config(std::shared_ptr<engine::SceneLibrary> library) {
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
-    config.assetsDir = KARVO_ASSETS_DIR;
-    config.seed = Seed;
+    engine::EngineConfig config = game::GameConfig(KARVO_ASSETS_DIR, Seed);
     config.sceneLibrary = std::move(library);
     return config;
 }
 
-struct World {
+struct World : game::GameHost {
     World() {
         log.echoToStderr = false;
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
         Start();
     }
+    ~World() { Stop(); }
 
     // A new engine on a new backend, as the game starts; the old one is torn down as the game ends.
     void Start() {
         untouched.clear();
         pointScene.clear();
-        driver.reset();
-        engine.reset();
+        Stop();
         backend = std::make_unique<engine::HeadlessBackend>(engine::Vec2{540, 960}, Step);
-        engine = std::make_unique<engine::Engine>(*backend, prefs, registry, Config(library), log);
-        driver = std::make_unique<engine::Driver>(*engine);
-        game::AddGameDriverCommands(*driver);
+        GameHost::Start(*backend, prefs, log, Config(library));
     }
 
-    engine::TypeRegistry registry;
     // The scenes parsed once for every engine of the run (a new engine parsing both again took
     // longer than a hundred inputs).
     std::shared_ptr<engine::SceneLibrary> library = std::make_shared<engine::SceneLibrary>();
     engine::Log log;
     engine::MemoryPreferenceStore prefs;
     std::unique_ptr<engine::HeadlessBackend> backend;
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::Driver> driver;
     // Sets the live game back to the scene as loaded and past its first frame: in place, from the
     // engine's restore point, when the point holds that scene; else by loading it.
     void Reset(const char* scene) {

@@ -14,32 +14,26 @@
 #include "engine/core/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/SceneBuilder.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace {
 
-struct World {
+struct World : game::GameHost {
     World() {
         log.echoToStderr = false;
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = KARVO_ASSETS_DIR;
-        running = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
+        Start(backend, prefs, log, game::GameConfig(KARVO_ASSETS_DIR));
         file = std::filesystem::temp_directory_path() / ("karvo-fuzz-scene-" + std::to_string(::getpid()) + ".json");
     }
     ~World() {
+        Stop();
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     }
 
-    engine::TypeRegistry registry;
     engine::MemoryPreferenceStore prefs;
     engine::Log log;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> running;
     std::filesystem::path file;
 };
 
@@ -74,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(world.file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    if (world.running->LoadSceneNow(world.file.string())) {
-        world.running->RunFrame();
-        world.running->RunFrame();
+    if (world.engine->LoadSceneNow(world.file.string())) {
+        world.engine->RunFrame();
+        world.engine->RunFrame();
     }
     world.log.TakeLines();
-    world.running->TakeSoundEvents();
+    world.engine->TakeSoundEvents();
     return 0;
 }

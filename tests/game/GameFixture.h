@@ -12,7 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace gametest {
@@ -29,32 +29,22 @@ public:
     std::function<void()> onSave;
 };
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public ::testing::Test, protected game::GameHost {
 protected:
-    engine::TypeRegistry registry;
     WatchedStore prefs;
     engine::Log log;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::Driver> driver;
 
-    GameFixture() {
-        log.echoToStderr = false;
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-    }
+    GameFixture() { log.echoToStderr = false; }
     // The scene's last saves, as the engine goes, must not reach a test's hook whose captures are gone.
-    ~GameFixture() override { prefs.onSave = nullptr; }
+    ~GameFixture() override {
+        prefs.onSave = nullptr;
+        Stop();
+    }
 
     // Starts a scene and runs its first frame, so that every Start has run.
     void StartScene(const std::string& name, std::uint64_t seed = 7) {
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = KARVO_ASSETS_DIR;
-        config.seed = seed;
-        engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
-        driver = std::make_unique<engine::Driver>(*engine);
-        game::AddGameDriverCommands(*driver);
+        Start(backend, prefs, log, game::GameConfig(KARVO_ASSETS_DIR, seed));
         ASSERT_TRUE(engine->LoadSceneNow(name)) << Errors();
         engine->RunFrame();
     }

@@ -154,8 +154,7 @@ void PrintTo(const DataFile& f, std::ostream* out) { *out << f.relative; }
 class BadSceneData : public ::testing::TestWithParam<DataFile> {
 protected:
     BadSceneData() {
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
+        game::RegisterAllTypes(registry);
     }
 
     // Parses and builds as the engine does; true when the data is accepted.

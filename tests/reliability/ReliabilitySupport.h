@@ -17,7 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/driver/Driver.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace reliability {
@@ -76,23 +76,12 @@ inline size_t ErrorCount(const engine::Log& log) {
 }
 
 // The shipped game on the headless backend, as `karvo2048 --drive` runs it.
-struct HeadlessGame {
+struct HeadlessGame : game::GameHost {
     HeadlessGame(engine::PreferenceStore& store, std::uint64_t seed, fs::path assets = KARVO_ASSETS_DIR) {
         log.echoToStderr = false;
-        engine::RegisterBuiltinTypes(registry);
-        game::RegisterGameTypes(registry);
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = std::move(assets);
-        config.seed = seed;
-        engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);
-        driver = std::make_unique<engine::Driver>(*engine);
-        game::AddGameDriverCommands(*driver);
+        GameHost::Start(backend, store, log, game::GameConfig(std::move(assets), seed));
     }
-    ~HeadlessGame() {
-        driver.reset();
-        engine.reset();
-    }
+    ~HeadlessGame() { Stop(); }
 
     bool Start(std::string_view scene) {
         if (!engine->LoadSceneNow(scene)) return false;
@@ -104,11 +93,8 @@ struct HeadlessGame {
         for (int i = 0; i < maxFrames && engine->Busy(); ++i) engine->RunFrame();
     }
 
-    engine::TypeRegistry registry;
     engine::Log log;
     engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::Driver> driver;
 };
 
 }  // namespace reliability

@@ -20,7 +20,9 @@
 // CaptureScreen draws the last list again into the back buffer and reads it there: a frame pays
 // nothing for captures nobody asks for, and the same list always gives the same picture.
 //
-// The header carries no SDL type: the app and the game never see SDL.
+// The header carries no SDL type: the app and the game never see SDL. Its parts, one idea a file:
+// SdlBackend.cpp (the window and its renderer), SdlRendererChoice.cpp, SdlEvents.cpp (SDL's events
+// as the engine's input), SdlIdleWait.cpp, SdlRepaint.cpp (partial repaint) and SdlCapture.cpp.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

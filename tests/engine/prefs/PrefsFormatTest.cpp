@@ -179,4 +179,17 @@ TEST(PrefsFormat, AStoreWrittenByFormatOneStillLoadsAndTakesChanges) {
     fs::remove_all(folder);
 }
 
+TEST(Crc32Test, MatchesTheStandardCheckValueAndContinues) {
+    EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(Crc32(""), 0u);
+    EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(Crc32("56789", Crc32("1234")), 0xCBF43926u);
+    // Long input takes the eight-bytes-at-a-time path; one byte at a time takes the other.
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 131 + 7));
+    std::uint32_t piecewise = 0;
+    for (char c : bytes) piecewise = Crc32(std::string_view(&c, 1), piecewise);
+    EXPECT_EQ(Crc32(bytes), piecewise);
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #include "engine/EngineFixture.h"
 #include "engine/resources/AssetCheck.h"
 #include "engine/resources/SceneBuilder.h"
-#include "engine/ui/BuiltinTypes.h"
 #include "engine/ui/Image.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace enginetest {
@@ -182,8 +182,7 @@ TEST(CheckAssets, PassesOnTheTestAssetsAndOnTheShippedAssets) {
     for (auto& e : engine::CheckAssets(TestAssets(), w.registry, buildList, {})) ADD_FAILURE() << e.ToString();
 
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
     for (auto& e : engine::CheckAssets(KARVO_ASSETS_DIR, registry, game::SceneList(), game::GameSceneChecks()))
         ADD_FAILURE() << e.ToString();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/resources/SceneBuilder.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "game/board/BoardTypes.h"
 
@@ -9,8 +9,7 @@ namespace {
 
 std::vector<engine::LoadError> CheckBoard(const nlohmann::json& scene) {
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
     engine::SceneBuilder builder(registry, "test.json");
     std::vector<std::unique_ptr<engine::GameObject>> roots;
     EXPECT_TRUE(builder.Build(scene, roots));
@@ -58,8 +57,7 @@ TEST(BoardSceneCheck, AcceptsAWholeBoardAndRejectsBrokenOnes) {
 
 TEST(BoardSceneCheck, TheShippedGameSceneHoldsAWholeBoard) {
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
     engine::SceneBuilder builder(registry, "MainScene.json");
     std::vector<std::unique_ptr<engine::GameObject>> roots;
     ASSERT_TRUE(builder.BuildFile(std::string(KARVO_ASSETS_DIR) + "/scenes/MainScene.json", roots));

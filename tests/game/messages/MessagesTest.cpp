@@ -89,10 +89,7 @@ TEST_F(MessageFixture, WithoutItsTemplateNoMessageShowsAndTheLogSaysWhy) {
     const auto dir = std::filesystem::temp_directory_path() / ("karvo-nomessage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Empty.json") << R"({"objects": [{"name": "Nothing"}]})";
-    engine::EngineConfig config;
-    config.buildList = game::SceneList();
-    config.assetsDir = dir;
-    engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
+    Start(backend, prefs, log, game::GameConfig(dir));
     ASSERT_TRUE(engine->LoadSceneNow((dir / "scenes" / "Empty.json").string()));
     game::Toast::ShowMessage(*engine, "lost");
     engine->RunFrame();

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "engine/resources/SceneBuilder.h"
-#include "engine/ui/BuiltinTypes.h"
+#include "game/GameHost.h"
 #include "game/GameTypes.h"
 
 namespace {
@@ -43,8 +43,7 @@ nlohmann::json& Component(nlohmann::json& object, const std::string& type) {
 // Every problem the game's checks find, one per line.
 std::string Problems(const nlohmann::json& doc) {
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
     engine::SceneBuilder builder(registry, "MainScene.json");
     std::vector<std::unique_ptr<engine::GameObject>> roots;
     if (!builder.Build(doc, roots)) return "does not build: " + builder.errors.front().ToString();

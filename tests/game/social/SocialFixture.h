@@ -15,19 +15,11 @@ protected:
     SocialFixture() { social.FillInto(fakes.services); }
     ~SocialFixture() override {
         // Scene objects go before the doubles they may still call.
-        driver.reset();
-        engine.reset();
+        Stop();
     }
 
     void StartWithServices(const std::string& scene) {
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = KARVO_ASSETS_DIR;
-        config.seed = 7;
-        engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
-        platform::Attach(*engine, fakes.services);
-        driver = std::make_unique<engine::Driver>(*engine);
-        game::AddGameDriverCommands(*driver);
+        platform::Attach(Start(backend, prefs, log, game::GameConfig(KARVO_ASSETS_DIR, 7)), fakes.services);
         ASSERT_TRUE(engine->LoadSceneNow(scene)) << Errors();
         engine->RunFrame();
     }

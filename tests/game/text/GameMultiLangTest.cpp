@@ -110,8 +110,7 @@ TEST_F(TranslationFixture, FontFixSmoothsTheLabelsOfListedFontsOnly) {
 
 TEST(TextSceneCheck, NamesTranslatorsWithoutTheirLabelAndMisplacedManagers) {
     engine::TypeRegistry registry;
-    engine::RegisterBuiltinTypes(registry);
-    game::RegisterGameTypes(registry);
+    game::RegisterAllTypes(registry);
     engine::SceneBuilder builder(registry, "test");
     std::vector<std::unique_ptr<engine::GameObject>> roots;
     ASSERT_TRUE(builder.Build(nlohmann::json::parse(R"({"objects": [{"name": "Canvas", "children": [

@@ -22,21 +22,14 @@ class AndroidGame : public gametest::GameFixture {
 protected:
     ~AndroidGame() override {
         // Scene objects go before the services they may still call.
-        driver.reset();
-        engine.reset();
+        Stop();
     }
 
     void StartOnAndroid(const std::string& scene) {
         android = std::make_unique<platform::AndroidPlatform>(kt::Jvm(), session.CurrentActivity(), &log,
                                                               "com.karvo.build", "0.1.0", "https://store.example/app");
         android->services.clock = &clock;
-        engine::EngineConfig config;
-        config.buildList = game::SceneList();
-        config.assetsDir = KARVO_ASSETS_DIR;
-        engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
-        platform::Attach(*engine, android->services);
-        driver = std::make_unique<engine::Driver>(*engine);
-        game::AddGameDriverCommands(*driver);
+        platform::Attach(Start(backend, prefs, log, game::GameConfig(KARVO_ASSETS_DIR)), android->services);
         ASSERT_TRUE(engine->LoadSceneNow(scene)) << Errors();
         PhoneFrames(1);
         kt::AwaitUi();

@@ -1,0 +1,37 @@
+#include "game/GameHost.h"
+
+#include <utility>
+
+#include "engine/ui/BuiltinTypes.h"
+#include "game/GameTypes.h"
+
+namespace game {
+
+void RegisterAllTypes(engine::TypeRegistry& registry) {
+    engine::RegisterBuiltinTypes(registry);
+    RegisterGameTypes(registry);
+}
+
+engine::EngineConfig GameConfig(std::filesystem::path assetsDir, std::uint64_t seed) {
+    engine::EngineConfig config;
+    config.buildList = SceneList();
+    config.assetsDir = std::move(assetsDir);
+    config.seed = seed;
+    return config;
+}
+
+engine::Engine& GameHost::Start(engine::Backend& backend, engine::PreferenceStore& prefs, engine::Log& log,
+                                const engine::EngineConfig& config) {
+    Stop();
+    engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
+    driver = std::make_unique<engine::Driver>(*engine);
+    AddGameDriverCommands(*driver);
+    return *engine;
+}
+
+void GameHost::Stop() {
+    driver.reset();
+    engine.reset();
+}
+
+}  // namespace game
