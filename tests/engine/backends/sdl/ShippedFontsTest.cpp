@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include "engine/backends/sdl/BidiLine.h"
 #include "engine/backends/sdl/SdlFonts.h"
@@ -134,6 +136,42 @@ TEST_F(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
         };
         visit(nlohmann::json::parse(ReadFile(entry.path())));
     }
+}
+
+// What a shaper may ask a face for in a text's place: each letter's canonical and compatibility
+// decomposition (a browser draws Thai's SARA AM as NIKHAHIT and SARA AA). Hangul syllables are
+// left whole: their jamo are only asked for where a face lacks the syllable.
+std::string Decompositions(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* forms[] = {icu::Normalizer2::getNFDInstance(status), icu::Normalizer2::getNFKDInstance(status)};
+    std::string out;
+    if (U_FAILURE(status)) return out;
+    const icu::UnicodeString all = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    for (int32_t i = 0; i < all.length(); i = all.moveIndex32(i, 1)) {
+        const UChar32 c = all.char32At(i);
+        if (c >= 0xAC00 && c <= 0xD7A3) continue;
+        for (const icu::Normalizer2* form : forms) {
+            icu::UnicodeString parts;
+            if (form->getDecomposition(c, parts)) parts.toUTF8String(out);
+        }
+    }
+    return out;
+}
+
+TEST_F(ShippedFonts, WhatAShaperDrawsInPlaceOfATextsLettersHasItsGlyphs) {
+    ASSERT_TRUE(fonts.HasFonts());
+    EXPECT_EQ(Decompositions("สำ"), "\u0E4D\u0E32");  // compatibility only
+    for (auto& entry : std::filesystem::directory_iterator(Assets / "Resources" / "Languages")) {
+        game::TranslationTable table;
+        game::ReadLanguageText(ReadFile(entry.path()), table);
+        const std::string language = entry.path().stem().string();
+        for (auto& [key, value] : table)
+            for (auto& m : Missing(entry.path().filename().string() + " " + key, Decompositions(value), language))
+                ADD_FAILURE() << m << " (run tools/setup.sh fonts)";
+    }
+    for (auto& [name, language] : ChooserNames())
+        for (auto& m : Missing("the chooser's name of " + language, Decompositions(name), language))
+            ADD_FAILURE() << m << " (run tools/setup.sh fonts)";
 }
 
 TEST_F(ShippedFonts, EachScriptIsDrawnByAFaceOfItsOwn) {
