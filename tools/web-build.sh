@@ -15,6 +15,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 rm -rf "$wasm/assets"
 mkdir -p "$wasm/assets"
 cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
+# The page has no ICU: where the desktop breaks the shipped texts' lines.
+cp "$root/app/web/line-breaks.txt" "$wasm/assets/"
 emcmake cmake -S "$root/app/web" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$wasm" -j"$jobs"
 

@@ -147,10 +147,14 @@
       ctx.closePath();
       ctx.fill();
     },
-    run(text, face, size, x, y, r, g, b, a, language) {
+    // x is the run's left edge; a run of a right-to-left paragraph is ordered by the browser's
+    // bidirectional algorithm from the right, as the desktop's fribidi orders it.
+    run(text, face, size, x, y, r, g, b, a, language, rtl) {
       ctx.font = fontOf(face, size, language);
       ctx.fillStyle = css(r, g, b, a);
       ctx.textBaseline = 'alphabetic';
+      ctx.direction = rtl ? 'rtl' : 'ltr';
+      ctx.textAlign = 'left';
       ctx.fillText(text, x, y + metricsOf(size).ascent);
     },
     width(text, face, size, language) {
