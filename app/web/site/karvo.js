@@ -80,9 +80,20 @@
   let audio = null;
   const buffers = new Map();
   const channels = new Map();
+  // Every clip ships as Ogg Vorbis and as MP3: Vorbis where the browser says it plays it, MP3
+  // elsewhere (Safari before iOS 17 decodes no Vorbis).
+  let soundType = null;
+  function soundExtension() {
+    if (soundType === null) {
+      const probe = document.createElement('audio');
+      const can = (type) => (probe.canPlayType ? probe.canPlayType(type) : '');
+      soundType = can('audio/ogg; codecs="vorbis"') || !can('audio/mpeg') ? 'ogg' : 'mp3';
+    }
+    return soundType;
+  }
   function buffer(clip) {
     if (!buffers.has(clip)) {
-      buffers.set(clip, fetch(`sounds/${encodeURIComponent(clip)}.ogg`)
+      buffers.set(clip, fetch(`sounds/${encodeURIComponent(clip)}.${soundExtension()}`)
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
         .then((bytes) => audio.decodeAudioData(bytes))
         .catch(() => null));
