@@ -68,6 +68,12 @@ async function plays(game) {
   assert.ok(sounds.length > 0, 'the page asked for its sounds');
   const wanted = await game.run(soundTypeScript);
   for (const url of sounds) assert.ok(url.endsWith(`.${wanted}`), `${game.name} plays ${wanted}, the page asked for ${url}`);
+  // The MP3 files, for engines that play no Vorbis, decode here too.
+  const mp3 = await game.run(`return (async () => {
+    const bytes = await (await fetch('sounds/theme.mp3')).arrayBuffer();
+    try { return (await new OfflineAudioContext(1, 22050, 22050).decodeAudioData(bytes)).duration; } catch (e) { return String(e); }
+  })();`);
+  assert.ok(mp3 > 30, `${game.name} decodes the MP3 music: ${mp3}`);
 
   await game.reload();
   assert.equal((await drive('pref Cash')).value, cash, 'a reload keeps the coins');
