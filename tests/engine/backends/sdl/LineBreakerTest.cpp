@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 
+#include "engine/backends/sdl/ShippedTexts.h"
 #include "engine/backends/sdl/TextLayout.h"
 #include "engine/backends/web/PageLineBreaks.h"
 #include "game/text/GameMultiLang.h"
@@ -80,25 +79,10 @@ std::set<std::pair<std::string, std::string>> ShippedParagraphs() {
         game::ReadLanguageText(ReadFile(entry.path()), table);
         for (auto& [key, value] : table) add(entry.path().stem().string(), value);
     }
-    for (auto& entry : std::filesystem::directory_iterator(Root / "assets" / "scenes")) {
-        std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
-            if (j.is_object() && j.contains("components") && j["components"].is_array()) {
-                nlohmann::json langs, options;
-                for (auto& c : j["components"]) {
-                    const std::string type = c.value("type", "");
-                    if (type.ends_with("LangDropDown")) langs = c.value("myLangs", nlohmann::json::array());
-                    if (type == "Dropdown" || type == "RichDropdown") options = c.value("options", nlohmann::json::array());
-                }
-                for (size_t i = 0; i < std::min(langs.size(), options.size()); ++i) {
-                    std::string plain;
-                    for (auto& span : ParseMarkup(options[i].get<std::string>(), true, false, false)) plain += span.text;
-                    add(langs[i].get<std::string>(), plain);
-                }
-            }
-            if (j.is_array() || j.is_object())
-                for (auto& child : j) visit(child);
-        };
-        visit(nlohmann::json::parse(ReadFile(entry.path())));
+    for (auto& [option, language] : ShippedChooserNames(Root / "assets" / "scenes")) {
+        std::string plain;
+        for (auto& span : ParseMarkup(option, true, false, false)) plain += span.text;
+        add(language, plain);
     }
     return paragraphs;
 }

@@ -14,6 +14,7 @@
 
 #include "engine/backends/sdl/BidiLine.h"
 #include "engine/backends/sdl/SdlFonts.h"
+#include "engine/backends/sdl/ShippedTexts.h"
 #include "game/text/GameMultiLang.h"
 
 namespace engine {
@@ -81,28 +82,7 @@ protected:
         return missing;
     }
 
-    // The language choosers' options, each with the code of the language it names.
-    std::vector<std::pair<std::string, std::string>> ChooserNames() {
-        std::vector<std::pair<std::string, std::string>> names;
-        for (auto& entry : std::filesystem::directory_iterator(Assets / "scenes")) {
-            std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
-                if (j.is_object() && j.contains("components") && j["components"].is_array()) {
-                    nlohmann::json langs, options;
-                    for (auto& c : j["components"]) {
-                        const std::string type = c.value("type", "");
-                        if (type.ends_with("LangDropDown")) langs = c.value("myLangs", nlohmann::json::array());
-                        if (type == "Dropdown" || type == "RichDropdown") options = c.value("options", nlohmann::json::array());
-                    }
-                    for (size_t i = 0; i < std::min(langs.size(), options.size()); ++i)
-                        names.emplace_back(options[i].get<std::string>(), langs[i].get<std::string>());
-                }
-                if (j.is_array() || j.is_object())
-                    for (auto& child : j) visit(child);
-            };
-            visit(nlohmann::json::parse(ReadFile(entry.path())));
-        }
-        return names;
-    }
+    static std::vector<std::pair<std::string, std::string>> ChooserNames() { return ShippedChooserNames(Assets / "scenes"); }
 };
 
 TEST_F(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
