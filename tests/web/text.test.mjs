@@ -36,7 +36,9 @@ function columnInk(pixels, width, height) {
   const ink = new Array(width).fill(0);
   for (let y = 0; y < height; ++y)
     for (let x = 0; x < width; ++x) ink[x] += Math.min(1, Math.abs(lum((y * width + x) * 4) - bg) / 64);
-  return ink;
+  // What every column holds (a band of another shade across the box) is no text.
+  const floor = Math.min(...ink);
+  return ink.map((v) => v - floor);
 }
 
 // Where a profile's ink begins and ends.
@@ -49,32 +51,25 @@ function inkExtent(p) {
 
 // How alike two profiles are, apart from the scale: each stretched from its ink's first to last
 // column over the same bins (the two renderers' widths differ by a few percent), then Pearson's
-// correlation over the whole line and over each of its ends (where a right-to-left line's "!" goes).
+// correlation.
 function likeness(a, b) {
-  const bins = 96;
+  const bins = 48;
   const stretch = (p) => {
     const { first, last } = inkExtent(p);
     const out = new Array(bins).fill(0);
     for (let i = first; i <= last; ++i) out[Math.min(bins - 1, Math.floor(((i - first) / (last - first + 1)) * bins))] += p[i];
     return out.map((_, i) => (out[Math.max(0, i - 1)] + 2 * out[i] + out[Math.min(bins - 1, i + 1)]) / 4);
   };
-  const correlation = (x, y) => {
-    const mean = (p) => p.reduce((s, v) => s + v, 0) / p.length;
-    const mx = mean(x), my = mean(y);
-    let sxy = 0, sxx = 0, syy = 0;
-    for (let i = 0; i < x.length; ++i) {
-      sxy += (x[i] - mx) * (y[i] - my);
-      sxx += (x[i] - mx) ** 2;
-      syy += (y[i] - my) ** 2;
-    }
-    return sxy / Math.sqrt(sxx * syy || 1);
-  };
-  const x = stretch(a), y = stretch(b), end = bins / 8;
-  return {
-    line: correlation(x, y),
-    left: correlation(x.slice(0, end), y.slice(0, end)),
-    right: correlation(x.slice(-end), y.slice(-end)),
-  };
+  const x = stretch(a), y = stretch(b);
+  const mean = (p) => p.reduce((s, v) => s + v, 0) / p.length;
+  const mx = mean(x), my = mean(y);
+  let sxy = 0, sxx = 0, syy = 0;
+  for (let i = 0; i < bins; ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) ** 2;
+    syy += (y[i] - my) ** 2;
+  }
+  return sxy / Math.sqrt(sxx * syy || 1);
 }
 
 // The pixels of a region of a PNG, decoded by the browser.
@@ -92,14 +87,51 @@ function regionPixels(page, png, r) {
   }, png.toString('base64'), r.x, r.y, r.w, r.h);
 }
 
+// Every text the canvas draws, as drawn: its text, font and direction.
+const recordTexts = (page) => page.evaluateOnNewDocument(() => {
+  window.drawnTexts = [];
+  const fill = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+    window.drawnTexts.push({ text: String(text), font: this.font, direction: this.direction });
+    return fill.call(this, text, ...rest);
+  };
+});
+
+// Where a drawn run puts its "!", as a share of its ink's width from the left: the run drawn again
+// as it was, and without the "!", both ending at the same right edge; only the "!"'s columns differ
+// when it is at the left end.
+function exclamationPlace(page, run) {
+  return page.evaluate((r) => {
+    const c = document.createElement('canvas');
+    c.width = 1600;
+    c.height = 160;
+    const g = c.getContext('2d', { willReadFrequently: true });
+    const columns = (text) => {
+      g.fillStyle = '#fff';
+      g.fillRect(0, 0, c.width, c.height);
+      Object.assign(g, { font: r.font, direction: r.direction, textAlign: 'right', textBaseline: 'middle', fillStyle: '#000' });
+      g.fillText(text, c.width - 40, c.height / 2);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      const ink = new Array(c.width).fill(0);
+      for (let y = 0; y < c.height; ++y) for (let x = 0; x < c.width; ++x) ink[x] += 255 - d[(y * c.width + x) * 4];
+      return ink;
+    };
+    const whole = columns(r.text), without = columns(r.text.replace('!', ''));
+    const inked = whole.map((v, x) => (v > 0 ? x : -1)).filter((x) => x >= 0);
+    const first = inked[0], last = inked[inked.length - 1];
+    const differ = whole.map((v, x) => (Math.abs(v - without[x]) > 255 ? x : -1)).filter((x) => x >= 0);
+    return differ.length ? (differ[differ.length - 1] - first) / (last - first) : null;
+  }, run);
+}
+
 const pngSize = (png) => ({ width: png.readUInt32BE(16), height: png.readUInt32BE(20) });
 const screens = [
-  // The tip under the board ends with "!": at the line's left end when set right to left.
+  // The tip under the board ends with "!", at the line's left end (its place is checked below).
   { scene: 'MainScene', label: 'Canvas/TipText', setup: [] },
   // "Difficulty: <b>Normal</b>": two runs, the first one at the right.
-  { scene: 'MainScene', label: 'Canvas/LevelStatus', setup: [] },
+  { scene: 'MainScene', label: 'Canvas/LevelStatus', setup: [], compare: true },
   // "Karvo 2048" sits left of the Arabic words and the question mark at the far left.
-  { scene: 'MainMenu', label: 'Canvas/RateUsDialog/Card/Title', setup: ['call SocialShare.ShowRateUsDialog'] },
+  { scene: 'MainMenu', label: 'Canvas/RateUsDialog/Card/Title', setup: ['call SocialShare.ShowRateUsDialog'], compare: true },
 ];
 
 for (const language of ['ar', 'he']) {
@@ -122,7 +154,7 @@ for (const language of ['ar', 'he']) {
         shots.push({ ...s, rect, png: await readFile(file) });
       }
       const size = pngSize(shots[0].png);
-      const { page, drive } = await openGame(b, browsers.site.url);
+      const { page, drive } = await openGame(b, browsers.site.url, recordTexts);
       await page.setViewport({ width: size.width, height: size.height, deviceScaleFactor: 1 });
       for (const s of shots) {
         await drive(`setpref _language string ${language}`);
@@ -139,9 +171,17 @@ for (const language of ['ar', 'he']) {
         const centre = (p) => { const e = inkExtent(p); return (e.first + e.last) / 2; };
         assert.ok(Math.abs(centre(got) - centre(want)) < r.w * 0.04,
           `${language} ${s.label}: the page's text sits at ${centre(got)} px into the box, the desktop's at ${centre(want)}`);
+        if (s.label === 'Canvas/TipText') {
+          // The desktop's fribidi puts the "!" of a right-to-left line at its left end.
+          const tip = (await drive(`text ${s.label}`)).text;
+          const run = (await page.evaluate(() => window.drawnTexts)).reverse().find((d) => d.text.trim() === tip);
+          assert.ok(run, `the tip "${tip}" was drawn as one run`);
+          const at = await exclamationPlace(page, run);
+          assert.ok(at !== null && at < 0.1, `${language}: the tip's "!" is drawn ${at === null ? 'nowhere' : `${Math.round(at * 100)}% into the line`}, not at its left end`);
+        }
+        if (!s.compare) continue;
         const score = likeness(got, want);
-        for (const part of ['line', 'left', 'right'])
-          assert.ok(score[part] > 0.5, `${language} ${s.label}: the page's text is laid out unlike the desktop's (likeness of the ${part === 'line' ? 'whole line' : `${part} end`} ${score[part].toFixed(2)})`);
+        assert.ok(score > 0.6, `${language} ${s.label}: the page's text is laid out unlike the desktop's (likeness ${score.toFixed(2)})`);
       }
     } finally {
       await desktop.close();
@@ -210,16 +250,7 @@ async function desktopLineStarts() {
 test('Japanese lines in the page break where the desktop breaks them', async () => {
   const b = await browsers.browser();
   try {
-    // Every text the canvas draws, as drawn.
-    const record = (page) => page.evaluateOnNewDocument(() => {
-      window.drawnTexts = [];
-      const fill = CanvasRenderingContext2D.prototype.fillText;
-      CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
-        window.drawnTexts.push(String(text));
-        return fill.call(this, text, ...rest);
-      };
-    });
-    const { page, drive } = await openGame(b, browsers.site.url, record);
+    const { page, drive } = await openGame(b, browsers.site.url, recordTexts);
     const starts = await desktopLineStarts();
     const paragraphs = (await languageTexts('ja')).flatMap((t) => t.split('\n'));
     // Dialogs whose questions broke before "か？", messages that broke before "せん".
@@ -239,7 +270,7 @@ test('Japanese lines in the page break where the desktop breaks them', async () 
       for (const line of opens) assert.equal((await drive(line)).ok, true, line);
       await drive('frames 60');
       for (const drawn of await page.evaluate(() => window.drawnTexts)) {
-        const line = drawn.trim();
+        const line = drawn.text.trim();
         // A whole paragraph on its line, or a text that is none of the file's.
         const holders = paragraphs.filter((p) => p !== line && p.includes(line));
         if (!/[\u3040-\u30ff\u4e00-\u9fff]/.test(line) || paragraphs.includes(line) || holders.length === 0) continue;
