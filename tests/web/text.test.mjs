@@ -205,8 +205,16 @@ test('every text of every language is drawn by the page\'s own faces, none by th
     // The texts in the page's font stack, one block per language: the browser shapes them as the
     // canvas does (a Thai SARA AM split in two), and falls back to the machine's fonts for a
     // character the shipped faces lack, which a phone may not have.
-    for (const code of languages) {
-      const texts = await languageTexts(code);
+    // The scenes' own strings too: the choosers' names of every language.
+    const sceneStrings = [];
+    const collect = (v) => {
+      if (typeof v === 'string') sceneStrings.push(v.replace(/<\/?[bi]>/g, ''));
+      else if (v && typeof v === 'object') Object.values(v).forEach(collect);
+    };
+    for (const f of readdirSync(path.join(root, 'assets/scenes')).filter((n) => n.endsWith('.json')))
+      collect(JSON.parse(await readFile(path.join(root, 'assets/scenes', f), 'utf8')));
+    for (const code of [...languages, 'scenes']) {
+      const texts = code === 'scenes' ? sceneStrings : await languageTexts(code);
       await page.evaluate((id, lines) => {
         const block = document.createElement('div');
         block.id = id;
@@ -219,10 +227,10 @@ test('every text of every language is drawn by the page\'s own faces, none by th
     const cdp = await page.target().createCDPSession();
     await cdp.send('DOM.enable');
     await cdp.send('CSS.enable');
-    const { root } = await cdp.send('DOM.getDocument');
+    const { root: documentNode } = await cdp.send('DOM.getDocument');
     const foreign = [];
-    for (const code of languages) {
-      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: `#texts-${code}` });
+    for (const code of [...languages, 'scenes']) {
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: `#texts-${code}` });
       const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
       for (const f of fonts) if (!f.isCustomFont) foreign.push(`${code}: ${f.glyphCount} glyphs from the machine's ${f.familyName}`);
     }
