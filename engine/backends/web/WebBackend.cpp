@@ -39,9 +39,6 @@ EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); })
 
 namespace engine {
 
-namespace {
-}  // namespace
-
 // The page measures with the same fonts it draws with, its language's own face first; the shipped
 // texts break where the desktop breaks them, any other text by the layout's built-in rules.
 class PageFontMetrics final : public FontMetrics {
