@@ -6,7 +6,8 @@
     tools/cut_fonts.py --check    exit status 1 when a text uses a character no cut face has
 
 The characters come from every language file and every string of the scenes, plus a base set
-(printable ASCII, Latin-1, the ellipsis the layout cuts lines with). Each script face (Noto, from
+(printable ASCII, Latin-1, the ellipsis the layout cuts lines with), each with what a shaper may
+draw in its place (its canonical and compatibility decompositions, a few substitutes). Each script face (Noto, from
 fonts-noto-core and fonts-noto-cjk) keeps the letters of its script and the ASCII punctuation and
 digits, so a run of one script is shaped by one font; the DejaVu faces (fonts-dejavu-core and
 -extra) keep the rest. Chinese, Japanese and Korean write many of the same characters with
@@ -20,6 +21,7 @@ import argparse
 import json
 import pathlib
 import sys
+import unicodedata
 
 from fontTools import subset
 from fontTools.ttLib import TTCollection, TTFont
@@ -118,7 +120,28 @@ def texts_by_language():
         for s in strings(scene):
             general |= {ord(c) for c in s}
         choosers(scene)
-    return {code: {c for c in cs if c >= 0x20} for code, cs in chars.items()}
+    return {code: shaping_needs({c for c in cs if c >= 0x20}) for code, cs in chars.items()}
+
+
+# What a shaper puts in a character's place beside its decompositions (HarfBuzz, and so the browsers):
+# a non-breaking hyphen drawn as a hyphen, and the mirrored twin of a bracket in a right-to-left run.
+SUBSTITUTES = {0x2011: {0x2010}, 0x2039: {0x203A}, 0x203A: {0x2039}, 0x2045: {0x2046}, 0x2046: {0x2045},
+               0x207D: {0x207E}, 0x207E: {0x207D}, 0x208D: {0x208E}, 0x208E: {0x208D}}
+
+
+def shaping_needs(chars):
+    """The characters plus what a shaper may ask the font for instead: their canonical and
+    compatibility decompositions (a browser splits Thai's SARA AM into NIKHAHIT and SARA AA) and
+    the substitutes above."""
+    out = set(chars)
+    for c in chars:
+        # A Hangul syllable splits into its jamo only where a font lacks the syllable, which a cut keeps.
+        if 0xAC00 <= c <= 0xD7A3:
+            continue
+        for form in ("NFD", "NFKD"):
+            out |= {ord(d) for d in unicodedata.normalize(form, chr(c))}
+        out |= SUBSTITUTES.get(c, set())
+    return {c for c in out if c >= 0x20}
 
 
 def used_characters():
@@ -199,7 +222,7 @@ def main():
         return 1 if missing else 0
 
     wanted_by_script = {name: set() for name, _, _, _ in SCRIPT_FACES}
-    label_chars = set(BASE)
+    label_chars = shaping_needs(BASE)
     for c in used:
         name = owner(c)
         if name:

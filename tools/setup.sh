@@ -29,9 +29,9 @@ test_packages=(desktop-file-utils appstream postgresql "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
 bench_packages=(xvfb strace xdotool python3)
-# The web build (emscripten, its optimiser's acorn, the sound encoder, the icon renderer) and its
+# The web build (emscripten, its optimiser's acorn, the sound encoders, the icon renderer) and its
 # browser tests (node, npm, Chromium, Firefox ESR, WebKitGTK's driver and MiniBrowser on Xvfb).
-web_packages=(emscripten node-acorn nodejs chromium vorbis-tools librsvg2-bin python3 python3-fonttools python3-brotli
+web_packages=(emscripten node-acorn nodejs chromium vorbis-tools lame librsvg2-bin python3 python3-fonttools python3-brotli
               firefox-esr webkit2gtk-driver xvfb xauth)
 # A node.js that brings its own npm conflicts with Debian's npm package: that one only when npm is missing.
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)

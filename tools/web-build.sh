@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser and writes the whole site into build/web/ (index.html at its
 # root): the WebAssembly game, the page, the fonts (every face in assets/fonts, DejaVu first), the
-# sounds as Ogg Vorbis, the icons, the web app manifest and the service worker.
+# sounds as Ogg Vorbis and MP3, the icons, the web app manifest and the service worker.
 #   tools/web-build.sh [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 rm -rf "$wasm/assets"
 mkdir -p "$wasm/assets"
 cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
+# The page has no ICU: where the desktop breaks the shipped texts' lines.
+cp "$root/app/web/line-breaks.txt" "$wasm/assets/"
 emcmake cmake -S "$root/app/web" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$wasm" -j"$jobs"
 
@@ -66,13 +68,24 @@ with open(os.path.join(out, 'fonts.js'), 'w') as f:
     f.write(f'window.KARVO_FONT_FACES = {json.dumps(files)};\n')
 PY
 
-# Sounds: Ogg Vorbis as shipped, or encoded from the WAV files.
+# Sounds: Ogg Vorbis as shipped, or encoded from the WAV files; and each as MP3 too (LAME, at about
+# the Ogg files' size) for the browsers that decode no Vorbis (Safari before iOS 17): the page picks
+# by canPlayType.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 for f in "$root"/assets/sounds/*; do
     name=$(basename "$f")
     case "$name" in
-        *.ogg) cp "$f" "$out/sounds/$name" ;;
-        *.wav) [ -e "$root/assets/sounds/${name%.wav}.ogg" ] || oggenc -Q -q 3 -o "$out/sounds/${name%.wav}.ogg" "$f" ;;
+        *.ogg) cp "$f" "$out/sounds/$name"
+               oggdec -Q -o "$scratch/${name%.ogg}.wav" "$f" ;;
+        *.wav) [ -e "$root/assets/sounds/${name%.wav}.ogg" ] && continue
+               oggenc -Q -q 3 -o "$out/sounds/${name%.wav}.ogg" "$f"
+               cp "$f" "$scratch/$name" ;;
+        *) continue ;;
     esac
+done
+for wav in "$scratch"/*.wav; do
+    lame --quiet -V 8 "$wav" "$out/sounds/$(basename "${wav%.wav}").mp3"
 done
 
 # The files of one build carry its content's id in their names: a page of one build never loads the

@@ -4,8 +4,11 @@
 // the game's storage passed on from a tab that closed.
 #include <emscripten.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "BuildSettings.h"
 #include "engine/backends/web/WebBackend.h"
@@ -65,6 +68,21 @@ struct WebApp {
 
 WebApp* app = nullptr;
 
+// The desktop's line breaks for the shipped texts; without the file, every text breaks by the
+// layout's own rules.
+void LoadLineBreaks(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        app->log.Error(file + " can't be read: lines break by the built-in rules");
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> problems;
+    app->backend.SetLineBreaks(engine::PageLineBreaks::Parse(text.str(), problems));
+    for (const std::string& problem : problems) app->log.Error(file + ", " + problem + ": that line is left out");
+}
+
 }  // namespace
 
 extern "C" {
@@ -119,6 +137,7 @@ int main() {
     // The first frame runs in here, at the canvas's real size.
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
+    LoadLineBreaks(std::string(KARVO_PAGE_ASSETS_DIR) + "/line-breaks.txt");
     app->running = &app->host.Start(app->backend, app->prefs, app->log, config);
     platform::Attach(*app->running, app->services);
     if (!app->running->LoadSceneNow(config.buildList.front())) {

@@ -1,7 +1,8 @@
 // The other browser engines the tests play in, beside Chromium: Firefox ESR through puppeteer's
 // WebDriver BiDi, and WebKitGTK's MiniBrowser through WebKitWebDriver (plain WebDriver calls) on an
 // Xvfb screen of its own. Each opens the site and answers one interface:
-//   drive(line), tap(x, y), swipe(x0, y0, x1, y1), reload(), errors(), close()
+//   drive(line), tap(x, y), swipe(x0, y0, x1, y1), reload(), errors(), run(body), close()
+// (run answers what a function of that body returns in the page)
 // with coordinates in CSS pixels of the page, as the driver's `rect` gives them.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -55,6 +56,7 @@ export async function openFirefox(url) {
       await waitReady(ready, 'Firefox');
     },
     errors: () => errors,
+    run: (body) => page.evaluate(new Function(body)),
     close: () => browser.close(),
   };
 }
@@ -130,6 +132,7 @@ export async function openWebKit(url) {
       },
       reload: () => load(() => call('POST', `${s}/refresh`, {})),
       errors: () => run('return window.karvoErrors || []'),
+      run: (body) => run(body),
       async close() {
         await call('DELETE', s).catch(() => {});
         stop();

@@ -1,5 +1,6 @@
 // The game in Firefox ESR and in WebKitGTK, beside the full suite in Chromium: it starts, a tap
-// plays, a swipe merges, a purchase takes coins and a reload keeps them, with no page error.
+// plays, a swipe merges, a purchase takes coins and a reload keeps them, with no page error; the
+// sounds it asks for are in the encoding the engine says it plays.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serve, until, findObject } from './site.mjs';
@@ -22,6 +23,13 @@ async function shown(drive, objectPath) {
   assert.ok(r.w > 0 && r.h > 0, `${objectPath} is on screen: ${JSON.stringify(r)}`);
   await drive('frames 60');
 }
+
+// The sound files the page fetched, and the encoding the engine's canPlayType picks (Vorbis where
+// it says it plays it, else MP3).
+const soundsAsked = (game) => game.run(
+  "return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('/sounds/'))");
+const soundTypeScript = `const a = document.createElement('audio');
+  return a.canPlayType('audio/ogg; codecs="vorbis"') || !a.canPlayType('audio/mpeg') ? 'ogg' : 'mp3';`;
 
 async function plays(game) {
   const { drive } = game;
@@ -50,6 +58,22 @@ async function plays(game) {
   await tapObject(game, 'ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton');
   const cash = (await until(drive, 'pref Cash', (p) => p.value < 5000, 120)).value;
   assert.ok(cash < 5000, `the purchase took coins: ${cash}`);
+
+  // The taps unlocked the sound: the clips asked for are in the encoding the engine plays.
+  let sounds = [];
+  for (let i = 0; i < 50 && sounds.length === 0; ++i) {
+    await drive('frames 5');
+    sounds = await soundsAsked(game);
+  }
+  assert.ok(sounds.length > 0, 'the page asked for its sounds');
+  const wanted = await game.run(soundTypeScript);
+  for (const url of sounds) assert.ok(url.endsWith(`.${wanted}`), `${game.name} plays ${wanted}, the page asked for ${url}`);
+  // The MP3 files, for engines that play no Vorbis, decode here too.
+  const mp3 = await game.run(`return (async () => {
+    const bytes = await (await fetch('sounds/theme.mp3')).arrayBuffer();
+    try { return (await new OfflineAudioContext(1, 22050, 22050).decodeAudioData(bytes)).duration; } catch (e) { return String(e); }
+  })();`);
+  assert.ok(mp3 > 30, `${game.name} decodes the MP3 music: ${mp3}`);
 
   await game.reload();
   assert.equal((await drive('pref Cash')).value, cash, 'a reload keeps the coins');

@@ -15,7 +15,7 @@ export const siteDir = process.env.KARVO_WEB_SITE || path.resolve(here, '../../b
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png', '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.otf': 'font/otf', '.ogg': 'audio/ogg',
+  '.png': 'image/png', '.svg': 'image/svg+xml', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.otf': 'font/otf', '.ogg': 'audio/ogg', '.mp3': 'audio/mpeg',
   '.txt': 'text/plain',
 };
 
@@ -58,7 +58,7 @@ export async function serve(extra = {}) {
       }
       let body = await readFile(file);
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...validators };
-      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg)$/.test(file)) {
+      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg|mp3)$/.test(file)) {
         body = gzipSync(body, { level: 9 });
         headers['Content-Encoding'] = 'gzip';
       }

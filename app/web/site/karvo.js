@@ -80,9 +80,20 @@
   let audio = null;
   const buffers = new Map();
   const channels = new Map();
+  // Every clip ships as Ogg Vorbis and as MP3: Vorbis where the browser says it plays it, MP3
+  // elsewhere (Safari before iOS 17 decodes no Vorbis).
+  let soundType = null;
+  function soundExtension() {
+    if (soundType === null) {
+      const probe = document.createElement('audio');
+      const can = (type) => (probe.canPlayType ? probe.canPlayType(type) : '');
+      soundType = can('audio/ogg; codecs="vorbis"') || !can('audio/mpeg') ? 'ogg' : 'mp3';
+    }
+    return soundType;
+  }
   function buffer(clip) {
     if (!buffers.has(clip)) {
-      buffers.set(clip, fetch(`sounds/${encodeURIComponent(clip)}.ogg`)
+      buffers.set(clip, fetch(`sounds/${encodeURIComponent(clip)}.${soundExtension()}`)
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
         .then((bytes) => audio.decodeAudioData(bytes))
         .catch(() => null));
@@ -147,10 +158,14 @@
       ctx.closePath();
       ctx.fill();
     },
-    run(text, face, size, x, y, r, g, b, a, language) {
+    // x is the run's left edge; a run of a right-to-left paragraph is ordered by the browser's
+    // bidirectional algorithm from the right, as the desktop's fribidi orders it.
+    run(text, face, size, x, y, r, g, b, a, language, rtl) {
       ctx.font = fontOf(face, size, language);
       ctx.fillStyle = css(r, g, b, a);
       ctx.textBaseline = 'alphabetic';
+      ctx.direction = rtl ? 'rtl' : 'ltr';
+      ctx.textAlign = 'left';
       ctx.fillText(text, x, y + metricsOf(size).ascent);
     },
     width(text, face, size, language) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/backends/sdl/TextDirection.h"
 #include "engine/backends/sdl/TextLayout.h"
 #include "engine/core/Engine.h"
 
@@ -16,8 +17,9 @@ EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo
 EM_JS(void, karvo_js_rect, (float x, float y, float w, float h, float r, float g, float b, float a, float radius),
       { Module.karvo.rect(x, y, w, h, r, g, b, a, radius); });
 EM_JS(void, karvo_js_run,
-      (const char* text, int face, int size, float x, float y, float r, float g, float b, float a, const char* language),
-      { Module.karvo.run(UTF8ToString(text), face, size, x, y, r, g, b, a, UTF8ToString(language)); });
+      (const char* text, int face, int size, float x, float y, float r, float g, float b, float a, const char* language,
+       int rtl),
+      { Module.karvo.run(UTF8ToString(text), face, size, x, y, r, g, b, a, UTF8ToString(language), rtl != 0); });
 EM_JS(int, karvo_js_width, (const char* text, int face, int size, const char* language),
       { return Module.karvo.width(UTF8ToString(text), face, size, UTF8ToString(language)); });
 EM_JS(int, karvo_js_height, (int size), { return Module.karvo.height(size); });
@@ -37,17 +39,24 @@ EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); })
 
 namespace engine {
 
-namespace {
-// The page measures with the same fonts it draws with, its language's own face first; the line
-// breaks are the layout's built-in rules.
+// The page measures with the same fonts it draws with, its language's own face first; the shipped
+// texts break where the desktop breaks them, any other text by the layout's built-in rules.
 class PageFontMetrics final : public FontMetrics {
 public:
+    std::vector<size_t> LineBreaks(std::string_view paragraph, std::string_view language) const override {
+        if (const auto* known = breaks.Find(language, paragraph)) return *known;
+        return RuleLineBreaks(paragraph);
+    }
     int Width(FontFace face, int size, std::string_view text, std::string_view language) const override {
         return karvo_js_width(std::string(text).c_str(), static_cast<int>(face), size, std::string(language).c_str());
     }
     int Height(int size) const override { return karvo_js_height(size); }
     int LineSkip(int size) const override { return karvo_js_line_skip(size); }
+
+    PageLineBreaks breaks;
 };
+
+namespace {
 
 // A phone's screen is taller than the game's 9:16 picture: what covers the whole picture (the
 // backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows above and below.
@@ -64,21 +73,28 @@ float AlignFactor(HAlign a) {
     return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
 }
 
-void DrawTextBox(const DrawText& t) {
-    static const PageFontMetrics metrics;
+void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
     const auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
     const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
     const TextBlock block = FitText(spans, box, metrics);
-    const float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(t.hAlign);
+    // As on the desktop: a right-to-left paragraph starts from the right, so its left-aligned lines
+    // sit at the right, and the browser orders each run from the right (its "!" at the left end).
+    const bool rtl = StartsRightToLeft(t.text);
+    HAlign align = t.hAlign;
+    if (rtl && align != HAlign::Center) align = align == HAlign::Left ? HAlign::Right : HAlign::Left;
+    const float x = t.rect.x + (t.rect.width - static_cast<float>(block.width)) * AlignFactor(align);
     float y = t.rect.y;
     if (t.vAlign == VAlign::Middle) y += (t.rect.height - static_cast<float>(block.height)) / 2;
     else if (t.vAlign == VAlign::Bottom) y += t.rect.height - static_cast<float>(block.height);
     const float skip = static_cast<float>(metrics.LineSkip(block.size));
     for (const TextLine& line : block.lines) {
-        const float lineX = x + static_cast<float>(block.width - line.width) * AlignFactor(t.hAlign);
-        for (const TextRun& run : line.runs)
-            karvo_js_run(run.text.c_str(), static_cast<int>(run.face), block.size, lineX + static_cast<float>(run.x), y,
-                         t.color.r, t.color.g, t.color.b, t.color.a, t.language.c_str());
+        const float lineX = x + static_cast<float>(block.width - line.width) * AlignFactor(align);
+        for (const TextRun& run : line.runs) {
+            // Runs of one face follow each other from the right in a right-to-left line.
+            const int runX = rtl ? line.width - run.x - run.width : run.x;
+            karvo_js_run(run.text.c_str(), static_cast<int>(run.face), block.size, lineX + static_cast<float>(runX), y,
+                         t.color.r, t.color.g, t.color.b, t.color.a, t.language.c_str(), rtl ? 1 : 0);
+        }
         y += skip;
     }
 }
@@ -96,7 +112,12 @@ bool WebAudio::IsPlaying(int channel) const {
     return karvo_js_playing(channel) != 0;
 }
 
-WebBackend::WebBackend() = default;
+WebBackend::WebBackend() : metrics(std::make_unique<PageFontMetrics>()) {}
+WebBackend::~WebBackend() = default;
+
+void WebBackend::SetLineBreaks(PageLineBreaks breaks) {
+    metrics->breaks = std::move(breaks);
+}
 
 void WebBackend::Resize(float width, float height, float ratio) {
     if (width < 1 || height < 1 || !(ratio > 0)) return;
@@ -133,7 +154,7 @@ void WebBackend::Draw(const DrawList& list) {
             const Rect at = Widened(r->rect, screen);
             karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
         } else if (const auto* t = std::get_if<DrawText>(&command)) {
-            DrawTextBox(*t);
+            DrawTextBox(*t, *metrics);
         }
     }
 }

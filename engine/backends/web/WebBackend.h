@@ -4,8 +4,10 @@
 // touches and keys in. The page owns the frame loop (web/karvo.js): it asks for an animation frame
 // only while something moves or input arrived, so a still screen costs nothing.
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "engine/backends/web/PageLineBreaks.h"
 #include "engine/core/Backend.h"
 
 namespace engine {
@@ -17,9 +19,14 @@ public:
     bool IsPlaying(int channel) const override;
 };
 
+class PageFontMetrics;
+
 class WebBackend : public Backend {
 public:
     WebBackend();
+    ~WebBackend() override;
+    // Where the shipped texts break lines on the desktop (see PageLineBreaks).
+    void SetLineBreaks(PageLineBreaks breaks);
 
     // From the page: the canvas's size in device pixels and the device's pixel ratio.
     void Resize(float width, float height, float pixelRatio);
@@ -60,6 +67,7 @@ private:
     std::vector<Key> keys;
     DrawList lastDrawn;
     WebAudio audio;
+    std::unique_ptr<PageFontMetrics> metrics;
     std::function<void()> onSuspend;
 };
 

@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include "engine/backends/sdl/BidiLine.h"
 #include "engine/backends/sdl/SdlFonts.h"
+#include "engine/backends/sdl/ShippedTexts.h"
 #include "game/text/GameMultiLang.h"
 
 namespace engine {
@@ -79,28 +82,7 @@ protected:
         return missing;
     }
 
-    // The language choosers' options, each with the code of the language it names.
-    std::vector<std::pair<std::string, std::string>> ChooserNames() {
-        std::vector<std::pair<std::string, std::string>> names;
-        for (auto& entry : std::filesystem::directory_iterator(Assets / "scenes")) {
-            std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
-                if (j.is_object() && j.contains("components") && j["components"].is_array()) {
-                    nlohmann::json langs, options;
-                    for (auto& c : j["components"]) {
-                        const std::string type = c.value("type", "");
-                        if (type.ends_with("LangDropDown")) langs = c.value("myLangs", nlohmann::json::array());
-                        if (type == "Dropdown" || type == "RichDropdown") options = c.value("options", nlohmann::json::array());
-                    }
-                    for (size_t i = 0; i < std::min(langs.size(), options.size()); ++i)
-                        names.emplace_back(options[i].get<std::string>(), langs[i].get<std::string>());
-                }
-                if (j.is_array() || j.is_object())
-                    for (auto& child : j) visit(child);
-            };
-            visit(nlohmann::json::parse(ReadFile(entry.path())));
-        }
-        return names;
-    }
+    static std::vector<std::pair<std::string, std::string>> ChooserNames() { return ShippedChooserNames(Assets / "scenes"); }
 };
 
 TEST_F(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
@@ -134,6 +116,42 @@ TEST_F(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
         };
         visit(nlohmann::json::parse(ReadFile(entry.path())));
     }
+}
+
+// What a shaper may ask a face for in a text's place: each letter's canonical and compatibility
+// decomposition (a browser draws Thai's SARA AM as NIKHAHIT and SARA AA). Hangul syllables are
+// left whole: their jamo are only asked for where a face lacks the syllable.
+std::string Decompositions(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* forms[] = {icu::Normalizer2::getNFDInstance(status), icu::Normalizer2::getNFKDInstance(status)};
+    std::string out;
+    if (U_FAILURE(status)) return out;
+    const icu::UnicodeString all = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    for (int32_t i = 0; i < all.length(); i = all.moveIndex32(i, 1)) {
+        const UChar32 c = all.char32At(i);
+        if (c >= 0xAC00 && c <= 0xD7A3) continue;
+        for (const icu::Normalizer2* form : forms) {
+            icu::UnicodeString parts;
+            if (form->getDecomposition(c, parts)) parts.toUTF8String(out);
+        }
+    }
+    return out;
+}
+
+TEST_F(ShippedFonts, WhatAShaperDrawsInPlaceOfATextsLettersHasItsGlyphs) {
+    ASSERT_TRUE(fonts.HasFonts());
+    EXPECT_EQ(Decompositions("สำ"), "\u0E4D\u0E32");  // compatibility only
+    for (auto& entry : std::filesystem::directory_iterator(Assets / "Resources" / "Languages")) {
+        game::TranslationTable table;
+        game::ReadLanguageText(ReadFile(entry.path()), table);
+        const std::string language = entry.path().stem().string();
+        for (auto& [key, value] : table)
+            for (auto& m : Missing(entry.path().filename().string() + " " + key, Decompositions(value), language))
+                ADD_FAILURE() << m << " (run tools/setup.sh fonts)";
+    }
+    for (auto& [name, language] : ChooserNames())
+        for (auto& m : Missing("the chooser's name of " + language, Decompositions(name), language))
+            ADD_FAILURE() << m << " (run tools/setup.sh fonts)";
 }
 
 TEST_F(ShippedFonts, EachScriptIsDrawnByAFaceOfItsOwn) {
