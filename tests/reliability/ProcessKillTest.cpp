@@ -48,7 +48,7 @@ void ReportReady(int fd) {
 // and counts nothing.
 class ReportingStore final : public engine::PreferenceStore {
 public:
-    ReportingStore(engine::FilePreferenceStore& to, int fd, long stopAfter) : inner(to), out(fd), stopAfter(stopAfter) {}
+    ReportingStore(engine::FilePreferenceStore& to, int fd, long stopAfter) : out(fd), inner(to), stopAfter(stopAfter) {}
 
     bool HasKey(std::string_view key) const override { return inner.HasKey(key); }
     std::optional<engine::PrefValue> Get(std::string_view key) const override { return inner.Get(key); }
