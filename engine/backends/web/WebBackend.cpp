@@ -49,15 +49,19 @@ public:
     int LineSkip(int size) const override { return karvo_js_line_skip(size); }
 };
 
-// A phone's screen is taller than the game's 9:16 picture: what covers the whole picture (the
-// backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows above and below.
+// A phone's screen is taller (or, on its side, wider) than the game's picture: what covers the whole
+// picture (the backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows.
 Rect Widened(const Rect& r, Vec2 screen) {
-    const float s = std::min(screen.x / Engine::ReferenceWidth, screen.y / Engine::ReferenceHeight);
-    const Rect picture{(screen.x - Engine::ReferenceWidth * s) / 2, (screen.y - Engine::ReferenceHeight * s) / 2,
-                       Engine::ReferenceWidth * s, Engine::ReferenceHeight * s};
-    const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
-                       std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
-    return whole ? Rect{0, 0, screen.x, screen.y} : r;
+    // The picture is the upright canvas or, for a scene that turns, the one on its side.
+    for (const bool turns : {false, true}) {
+        const Vec2 canvas = Engine::CanvasFor(screen, turns);
+        const float s = std::min(screen.x / canvas.x, screen.y / canvas.y);
+        const Rect picture{(screen.x - canvas.x * s) / 2, (screen.y - canvas.y * s) / 2, canvas.x * s, canvas.y * s};
+        const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
+                           std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
+        if (whole) return Rect{0, 0, screen.x, screen.y};
+    }
+    return r;
 }
 
 float AlignFactor(HAlign a) {
@@ -83,6 +87,15 @@ void DrawTextBox(const DrawText& t) {
     }
 }
 }  // namespace
+
+bool WebBackend::MeasureText(const DrawText& t, float& size, bool& fits) const {
+    static const PageFontMetrics metrics;
+    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
+    const TextBlock block = FitText(ParseMarkup(t.text, t.rich, t.bold, t.italic), box, metrics);
+    size = static_cast<float>(block.size);
+    fits = block.fits;
+    return true;
+}
 
 void WebAudio::Play(int channel, const std::string& clip, bool loop, float volume) {
     karvo_js_play(channel, clip.c_str(), loop ? 1 : 0, volume);
