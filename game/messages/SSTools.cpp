@@ -42,11 +42,15 @@ void SSTools::ShowMessage(engine::Engine& engine, const std::string& msg, Positi
 }
 
 void SSTools::SetPosition(engine::RectTransform& rectTransform, Position position) {
+    // The distance runs to the box's near edge, not its middle: the box stays clear of the row of
+    // controls along the screen's edge.
     if (position == Position::top) {
         rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 1};
+        rectTransform.pivot = {0.5f, 1};
         rectTransform.anchoredPosition = {0.5f, -100};
     } else {
         rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 0};
+        rectTransform.pivot = {0.5f, 0};
         rectTransform.anchoredPosition = {0.5f, 200};
     }
 }
