@@ -13,6 +13,7 @@
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
 EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo.begin(r, g, b, a); });
+EM_JS(void, karvo_js_edge, (float r, float g, float b), { Module.karvo.edge(r, g, b); });
 EM_JS(void, karvo_js_rect, (float x, float y, float w, float h, float r, float g, float b, float a, float radius),
       { Module.karvo.rect(x, y, w, h, r, g, b, a, radius); });
 EM_JS(void, karvo_js_run,
@@ -141,14 +142,22 @@ void WebBackend::Draw(const DrawList& list) {
     sizeChanged = false;
     lastDrawn = list;
     karvo_js_begin(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
+    // What the layers over the whole screen make together: the page's bands beside the canvas (a
+    // notch's, a home bar's) take it, so a dimmed dialog dims them too.
+    Color edge = list.clear;
     for (const DrawCommand& command : list.commands) {
         if (const auto* r = std::get_if<DrawRect>(&command)) {
             const Rect at = Widened(r->rect, screen);
             karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
+            if (at.x <= 0 && at.y <= 0 && at.width >= screen.x && at.height >= screen.y && r->radius <= 0) {
+                const float a = std::clamp(r->color.a, 0.0f, 1.0f);
+                edge = {edge.r + (r->color.r - edge.r) * a, edge.g + (r->color.g - edge.g) * a, edge.b + (r->color.b - edge.b) * a, 1};
+            }
         } else if (const auto* t = std::get_if<DrawText>(&command)) {
             DrawTextBox(*t);
         }
     }
+    karvo_js_edge(edge.r, edge.g, edge.b);
 }
 
 bool WebBackend::CaptureScreen(const std::filesystem::path& file, std::string& error) {
