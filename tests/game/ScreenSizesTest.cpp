@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
+#include "game/messages/SSTools.h"
 #include "tests/game/GameFixture.h"
 
 namespace {
@@ -24,22 +25,23 @@ const ScreenCase Screens[] = {
 // Each state is reached from the scene's start by driver commands.
 struct PanelState {
     const char* scene;
+    const char* shows;  // an object the state shows
     const char* name;
     std::vector<std::string> commands;
 };
 
 const PanelState States[] = {
-    {"MainMenu", "menu", {}},
-    {"MainMenu", "settings", {"call MainMenu.ShowSettings"}},
-    {"MainMenu", "rate dialog", {"call SocialShare.ShowRateUsDialog"}},
-    {"MainScene", "board", {}},
-    {"MainScene", "shop", {"click Canvas/ButtonRow/ShopButton"}},
-    {"MainScene", "purchase", {"click Canvas/ButtonRow/ShopButton", "frames 1", "click ShopCenterPanel/Card/Items/TileNormal64"}},
-    {"MainScene", "inventory", {"click Canvas/ButtonRow/InventoryButton"}},
-    {"MainScene", "settings", {"click Canvas/ButtonRow/SettingsButton"}},
-    {"MainScene", "new game question", {"click Canvas/ButtonRow/NewGameButton"}},
-    {"MainScene", "main menu question", {"click Canvas/ButtonRow/MenuButton"}},
-    {"MainScene", "game over", {"setboard 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 8", "key left"}},
+    {"MainMenu", "Canvas/MenuScreenPanel", "menu", {}},
+    {"MainMenu", "Canvas/SettingsPanel", "settings", {"call MainMenu.ShowSettings"}},
+    {"MainMenu", "Canvas/RateUsDialog", "rate dialog", {"call SocialShare.ShowRateUsDialog"}},
+    {"MainScene", "Board", "board", {}},
+    {"MainScene", "ShopCenterPanel", "shop", {"click Canvas/ButtonRow/ShopButton"}},
+    {"MainScene", "ShopCenterPanel/AlertPurchaseTilesPanel", "purchase", {"click Canvas/ButtonRow/ShopButton", "frames 1", "click ShopCenterPanel/Card/Items/TileNormal64"}},
+    {"MainScene", "InventoryPanel", "inventory", {"click Canvas/ButtonRow/InventoryButton"}},
+    {"MainScene", "SettingsPanel", "settings", {"click Canvas/ButtonRow/SettingsButton"}},
+    {"MainScene", "AlertRestartGamePanel", "new game question", {"click Canvas/ButtonRow/NewGameButton"}},
+    {"MainScene", "AlertDialogPanel", "main menu question", {"click Canvas/ButtonRow/MenuButton"}},
+    {"MainScene", "GameOverPanel/Card/YouWonText", "won game", {"setboard 1024 1024 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "key left"}},
 };
 
 class ScreenSizes : public gametest::GameFixture {
@@ -51,6 +53,7 @@ protected:
         StartScene(state.scene);
         for (const auto& command : state.commands) ASSERT_TRUE(Drive(command)["ok"]) << command;
         Frames(30);
+        ASSERT_TRUE(engine->FindPath(state.shows) && engine->FindPath(state.shows)->ActiveInHierarchy()) << state.shows;
     }
 
     // In points, origin top left.
@@ -88,8 +91,29 @@ TEST_F(ScreenSizes, EveryReachableControlIsBigEnoughForAFingerAndOnTheScreen) {
         }
 }
 
+// A message covers none of the buttons of the game screen, upright or on its side.
+TEST_F(ScreenSizes, AnOnScreenMessageLeavesTheButtonsFree) {
+    const PanelState board{"MainScene", "Board", "board", {}};
+    for (const auto& screen : Screens) {
+        SCOPED_TRACE(screen.name);
+        Open(screen, board);
+        game::SSTools::ShowMessage(*engine, "Not enough coins", game::SSTools::Position::bottom, game::SSTools::Time::threeSecond);
+        Frames(2);
+        const engine::GameObject* message = nullptr;
+        for (const engine::GameObject* root : engine->Roots())
+            if (root->Name == "Message") message = root;
+        ASSERT_NE(message, nullptr);
+        const engine::Rect box = Points(*message->Child(0));
+        for (const engine::Component* c : engine->FocusOrder()) {
+            const engine::Rect r = Points(c->gameObject());
+            const bool apart = box.x + box.width <= r.x || r.x + r.width <= box.x || box.y + box.height <= r.y || r.y + r.height <= box.y;
+            EXPECT_TRUE(apart) << c->gameObject().Path();
+        }
+    }
+}
+
 TEST_F(ScreenSizes, OnItsSideTheBoardSitsBesideTheScoreAndTheButtons) {
-    const PanelState board{"MainScene", "board", {}};
+    const PanelState board{"MainScene", "Board", "board", {}};
     Open(Screens[2], board);
     const engine::Rect b = Points(*engine->FindPath("Board"));
     const engine::Rect buttons = Points(*engine->FindPath("Canvas/ButtonRow"));

@@ -29,18 +29,18 @@ const languages = ['el', 'da', 'id'];
 
 // Each panel, reached from its scene's start by driver commands.
 const states = [
-  { scene: 'MainMenu', name: 'menu', commands: [] },
-  { scene: 'MainMenu', name: 'settings', commands: ['call MainMenu.ShowSettings'] },
-  { scene: 'MainMenu', name: 'rate', commands: ['call SocialShare.ShowRateUsDialog'] },
-  { scene: 'MainScene', name: 'board', commands: [] },
-  { scene: 'MainScene', name: 'shop', commands: ['click Canvas/ButtonRow/ShopButton'] },
-  { scene: 'MainScene', name: 'purchase', commands: ['click Canvas/ButtonRow/ShopButton', 'frames 1', 'click ShopCenterPanel/Card/Items/TileNormal64'] },
-  { scene: 'MainScene', name: 'inventory', commands: ['click Canvas/ButtonRow/InventoryButton'] },
-  { scene: 'MainScene', name: 'settings', commands: ['click Canvas/ButtonRow/SettingsButton'] },
-  { scene: 'MainScene', name: 'new-game', commands: ['click Canvas/ButtonRow/NewGameButton'] },
-  { scene: 'MainScene', name: 'main-menu', commands: ['click Canvas/ButtonRow/MenuButton'] },
-  { scene: 'MainScene', name: 'game-over',
-    commands: ['setboard 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 2 4 8', 'key left'] },
+  { scene: 'MainMenu', shows: 'Canvas/MenuScreenPanel', name: 'menu', commands: [] },
+  { scene: 'MainMenu', shows: 'Canvas/SettingsPanel', name: 'settings', commands: ['call MainMenu.ShowSettings'] },
+  { scene: 'MainMenu', shows: 'Canvas/RateUsDialog', name: 'rate', commands: ['call SocialShare.ShowRateUsDialog'] },
+  { scene: 'MainScene', shows: 'Board', name: 'board', commands: [] },
+  { scene: 'MainScene', shows: 'ShopCenterPanel', name: 'shop', commands: ['click Canvas/ButtonRow/ShopButton'] },
+  { scene: 'MainScene', shows: 'ShopCenterPanel/AlertPurchaseTilesPanel', name: 'purchase', commands: ['click Canvas/ButtonRow/ShopButton', 'frames 1', 'click ShopCenterPanel/Card/Items/TileNormal64'] },
+  { scene: 'MainScene', shows: 'InventoryPanel', name: 'inventory', commands: ['click Canvas/ButtonRow/InventoryButton'] },
+  { scene: 'MainScene', shows: 'SettingsPanel', name: 'settings', commands: ['click Canvas/ButtonRow/SettingsButton'] },
+  { scene: 'MainScene', shows: 'AlertRestartGamePanel', name: 'new-game', commands: ['click Canvas/ButtonRow/NewGameButton'] },
+  { scene: 'MainScene', shows: 'AlertDialogPanel', name: 'main-menu', commands: ['click Canvas/ButtonRow/MenuButton'] },
+  { scene: 'MainScene', shows: 'GameOverPanel/Card/YouWonText', name: 'won',
+    commands: ['setboard 1024 1024 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0', 'key left'] },
 ];
 
 const controls = new Set(['Button', 'Toggle', 'Dropdown', 'RichDropdown']);
@@ -95,6 +95,7 @@ test('every control is big enough for a finger and no text is too small, on four
             assert.ok(a.ok, `${where}: ${c}: ${a.error}`);
           }
           await drive('frames 40');
+          assert.equal((await drive(`active ${state.shows}`)).active, true, `${where} shows ${state.shows}`);
           const { controls: found, labels: texts } = await shown(drive);
           assert.ok(found.length > 0, where);
           for (const p of found) {
