@@ -112,6 +112,18 @@ TEST_F(ScreenSizes, AnOnScreenMessageLeavesTheButtonsFree) {
     }
 }
 
+// The coins' caption ("MÜNZEN", "МОНЕТЫ" fill their box) keeps a gap from the coin beside it.
+TEST_F(ScreenSizes, TheCoinKeepsAGapFromTheCoinsCaption) {
+    const PanelState board{"MainScene", "Board", "board", {}};
+    for (const auto& screen : Screens) {
+        SCOPED_TRACE(screen.name);
+        Open(screen, board);
+        const engine::Rect coin = Points(*engine->FindPath("Canvas/TopBar/CoinsBox/Coin"));
+        const engine::Rect caption = Points(*engine->FindPath("Canvas/TopBar/CoinsBox/Caption"));
+        EXPECT_GE(caption.x - (coin.x + coin.width), 3);
+    }
+}
+
 TEST_F(ScreenSizes, OnItsSideTheBoardSitsBesideTheScoreAndTheButtons) {
     const PanelState board{"MainScene", "Board", "board", {}};
     Open(Screens[2], board);
