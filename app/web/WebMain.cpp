@@ -57,7 +57,7 @@ struct WebApp {
     platform::WebCacheFolder cacheFolder;
     platform::WebShareSheet shareSheet;
     platform::DesktopGameServices gameServices{{"/data", game::GameServiceIds::leaderboard_high_score_leaderboard,
-                                                game::GameServiceIds::achievement_high_score_achievement, true},
+                                                game::GameServiceIds::achievement_high_score_achievement, true, true},
                                                note, &log};
     platform::DesktopCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,

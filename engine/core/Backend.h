@@ -58,6 +58,9 @@ public:
     virtual void SetFixedStep(double) {}
     // Whether the player's system asks for reduced motion (a page's prefers-reduced-motion).
     virtual bool PrefersReducedMotion() const { return false; }
+    // The size in screen pixels a text is drawn at, once best fit has shrunk it, and whether it fits its
+    // box whole; false where the backend doesn't measure text (headless).
+    virtual bool MeasureText(const DrawText&, float& /*size*/, bool& /*fits*/) const { return false; }
     // What the backend measured of its frames, or nullptr when it keeps no figures.
     virtual const FrameStats* Stats() const { return nullptr; }
 };

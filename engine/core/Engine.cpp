@@ -137,7 +137,9 @@ bool Engine::LoadSceneNow(std::string_view nameOrPath) {
     UnloadScene();
     sceneIndex = index;
     sceneName = name;
+    sceneTurns = false;
     for (auto& r : roots) {
+        sceneTurns = sceneTurns || HasLandscapeRect(*r);
         sceneRoots.push_back(std::move(r));
         MakeLive(*sceneRoots.back());
     }
@@ -242,6 +244,13 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
         }
 }
 
+bool Engine::HasLandscapeRect(const GameObject& object) {
+    if (object.LandscapeRect) return true;
+    for (auto& child : object.children)
+        if (HasLandscapeRect(*child)) return true;
+    return false;
+}
+
 bool Engine::IsPersistent(const GameObject& object) const {
     const GameObject* root = &object;
     while (root->parent) root = root->parent;
@@ -254,6 +263,7 @@ std::unique_ptr<GameObject> Engine::CopyTree(const GameObject& from, CopyMap& ma
     auto to = std::make_unique<GameObject>(from.Name);
     map.objects[&from] = to.get();
     to->Rect = from.Rect;
+    to->LandscapeRect = from.LandscapeRect;
     to->Visual = from.Visual;
     to->activeSelf = from.activeSelf;
     to->components.reserve(from.components.size());

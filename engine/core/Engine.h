@@ -98,8 +98,17 @@ struct EngineSceneState {
 
 class Engine : private EngineSceneState {
 public:
+    // The reference canvas of an upright screen; a screen wider than tall lays the scene out on the
+    // same canvas turned on its side, with each object's landscape rectangle where it has one.
     static constexpr float ReferenceWidth = 1080;
     static constexpr float ReferenceHeight = 1920;
+    // Only a scene that gives landscape rectangles turns; any other keeps the upright canvas, letterboxed.
+    static bool IsLandscape(Vec2 screen) { return screen.x > screen.y; }
+    static Vec2 CanvasFor(Vec2 screen, bool turns) {
+        return turns && IsLandscape(screen) ? Vec2{ReferenceHeight, ReferenceWidth} : Vec2{ReferenceWidth, ReferenceHeight};
+    }
+    Vec2 Canvas() const { return CanvasFor(backend.ScreenSize(), sceneTurns); }
+    bool Landscape() const { return sceneTurns && IsLandscape(backend.ScreenSize()); }
 
     Engine(Backend& backend, PreferenceStore& prefs, const TypeRegistry& registry, EngineConfig config, Log& log);
     ~Engine();
@@ -266,6 +275,9 @@ public:
     // The smallest size text is drawn at, in points (CSS pixels in the page): smaller is hard to
     // read on any screen, so a text that needs less room is given more or is cut, never shrunk.
     static constexpr float ReadableTextPoints = 11;
+    // The smallest control a finger can hit reliably, in points: a button, toggle or drop-down laid
+    // out smaller on this screen grows to it around its pivot.
+    static constexpr float TouchTargetPoints = 44;
     // The language the shown texts are in (a language file's code); a label that names no
     // language of its own is drawn as written in it.
     void SetTextLanguage(std::string code) { textLanguage = std::move(code); }
@@ -328,7 +340,8 @@ private:
     bool PointStillFits() const;
     bool IsPointMember(const GameObject& o) const;
     void CollectComponents(std::vector<Component*>& out, bool onlyActive) const;
-    void LayoutTree(GameObject& object, const Rect& parentRect);
+    // `touch`: the least size of a control a finger uses, in reference units.
+    void LayoutTree(GameObject& object, Rect rect, bool landscape, float touch);
     void DrawTree(const GameObject& object, float parentAlpha, float scale, Vec2 origin);
     void DispatchTouch(const Touch& touch);
     void HandleFocusKeys();
@@ -347,6 +360,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> sceneRoots;
     std::vector<std::unique_ptr<GameObject>> persistentRoots;
     int sceneIndex = -1;
+    bool sceneTurns = false;  // the scene has landscape rectangles
+    static bool HasLandscapeRect(const GameObject& object);
     std::string sceneName;
     std::string textLanguage;
     std::optional<std::string> pendingLoad;

@@ -4,6 +4,7 @@
 // and destroyed through Engine::Destroy, which defers the deletion to a safe point of the frame.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ public:
 
     std::string Name;
     RectTransform Rect;
+    // Where the object goes on a screen wider than tall; without one it keeps Rect there too.
+    std::optional<RectTransform> LandscapeRect;
+    // The placement the layout uses on a screen of that orientation.
+    const RectTransform& Placement(bool landscape) const { return landscape && LandscapeRect ? *LandscapeRect : Rect; }
     VisualState Visual;
 
     bool ActiveSelf() const { return activeSelf; }

@@ -14,11 +14,39 @@ void Engine::AnimateAndLayout() {
 }
 
 void Engine::LayoutAll() {
-    const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
-    for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
+    const Vec2 size = Canvas();
+    const Rect canvas{0, 0, size.x, size.y};
+    const bool landscape = Landscape();
+    const float s = ReferenceScale();
+    // A control a finger uses is never smaller than this, in reference units, on this screen.
+    const float touch = s > 0 ? TouchTargetPoints * backend.PixelsPerPoint() / s : 0;
+    for (auto* root : Roots()) LayoutTree(*root, root->Placement(landscape).Resolve(canvas), landscape, touch);
 }
 
-void Engine::LayoutTree(GameObject& object, const Rect& rect) {
+namespace {
+bool TakesFingers(const GameObject& object) {
+    for (auto& c : object.Components())
+        if (c->IsEnabled() && c->TakesTaps()) return true;
+    return false;
+}
+
+// Grows a rectangle to at least `least` each way, keeping the pivot's point where it was.
+Rect AtLeast(Rect r, float least, Vec2 pivot) {
+    if (r.width < least) {
+        r.x -= (least - r.width) * pivot.x;
+        r.width = least;
+    }
+    if (r.height < least) {
+        r.y -= (least - r.height) * pivot.y;
+        r.height = least;
+    }
+    return r;
+}
+}  // namespace
+
+void Engine::LayoutTree(GameObject& object, Rect rect, bool landscape, float touch) {
+    const RectTransform& placement = object.Placement(landscape);
+    if (touch > 0 && object.activeSelf && TakesFingers(object)) rect = AtLeast(rect, touch, placement.pivot);
     object.worldRect = rect;
     if (!object.activeSelf) return;
     Component* grid = nullptr;
@@ -33,9 +61,9 @@ void Engine::LayoutTree(GameObject& object, const Rect& rect) {
     for (auto& child : object.children) activeCount += child->activeSelf ? 1 : 0;
     int index = 0;
     for (auto& child : object.children) {
-        Rect childRect = child->Rect.Resolve(rect);
+        Rect childRect = child->Placement(landscape).Resolve(rect);
         if (grid && child->activeSelf) childRect = grid->ChildRect(index++, activeCount, childRect);
-        LayoutTree(*child, childRect);
+        LayoutTree(*child, childRect, landscape, touch);
     }
 }
 
@@ -44,22 +72,23 @@ Rect Engine::WorldRect(const GameObject& object) const {
 }
 
 float Engine::ReferenceScale() const {
-    Vec2 screen = backend.ScreenSize();
-    return std::min(screen.x / ReferenceWidth, screen.y / ReferenceHeight);
+    const Vec2 screen = backend.ScreenSize();
+    const Vec2 canvas = Canvas();
+    return std::min(screen.x / canvas.x, screen.y / canvas.y);
 }
 
 Vec2 Engine::ScreenToReference(Vec2 p) const {
-    Vec2 screen = backend.ScreenSize();
+    const Vec2 screen = backend.ScreenSize(), canvas = Canvas();
     float s = ReferenceScale();
     if (s <= 0) return {};
-    float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
+    float ox = (screen.x - canvas.x * s) / 2, oy = (screen.y - canvas.y * s) / 2;
     return {(p.x - ox) / s, (p.y - oy) / s};
 }
 
 Rect Engine::ScreenRect(const GameObject& object) const {
-    const Vec2 screen = backend.ScreenSize();
+    const Vec2 screen = backend.ScreenSize(), canvas = Canvas();
     const float s = ReferenceScale();
-    const float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
+    const float ox = (screen.x - canvas.x * s) / 2, oy = (screen.y - canvas.y * s) / 2;
     const Rect& r = object.worldRect;
     return {ox + r.x * s, screen.y - (oy + (r.y + r.height) * s), r.width * s, r.height * s};
 }

@@ -50,6 +50,7 @@ bool Engine::SetRestorePoint(std::string& why) {
         state.parent = o.parent;
         state.name = o.Name;
         state.rect = o.Rect;
+        state.landscapeRect = o.LandscapeRect;
         state.visual = o.Visual;
         state.worldRect = o.worldRect;
         state.activeSelf = o.activeSelf;
@@ -147,6 +148,7 @@ bool Engine::RestoreToPoint() {
         GameObject& o = *s.object;
         o.Name = s.name;
         o.Rect = s.rect;
+        o.LandscapeRect = s.landscapeRect;
         o.Visual = s.visual;
         o.worldRect = s.worldRect;
         o.activeSelf = s.activeSelf;

@@ -1,5 +1,6 @@
 #pragma once
 // What Engine::SetRestorePoint keeps (engine-internal: Engine.cpp and RestorePoint.cpp).
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Engine::RestorePoint {
         GameObject* parent;
         std::string name;
         RectTransform rect;
+        std::optional<RectTransform> landscapeRect;
         VisualState visual;
         engine::Rect worldRect;
         bool activeSelf;

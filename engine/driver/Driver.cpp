@@ -207,6 +207,22 @@ int Driver::Run(std::istream& in, std::ostream& out) {
 }
 
 namespace {
+// The label drawn as the frame draws it (its visual scale left out), then measured by the backend.
+bool DrawnTextSize(Engine& e, const Label& label, float& size, bool& fits) {
+    DrawList list;
+    const float ppp = e.GetBackend().PixelsPerPoint();
+    DrawContext context{list, e.ScreenRect(label.gameObject()), 1, e.ReferenceScale(), Engine::ReadableTextPoints * ppp,
+                        e.TextLanguage()};
+    label.AppendDrawing(context);
+    for (const auto& command : list.commands)
+        if (const auto* t = std::get_if<DrawText>(&command)) {
+            if (!e.GetBackend().MeasureText(*t, size, fits)) return false;
+            size /= ppp > 0 ? ppp : 1;
+            return true;
+        }
+    return false;
+}
+
 GameObject* NeedObject(Engine& e, const std::string& path, Answer& fail) {
     GameObject* o = e.FindPath(path);
     if (!o) fail = Answer::Fail("no object at path '" + path + "'");
@@ -348,7 +364,15 @@ void Driver::AddEngineCommands() {
         Label* l = o->GetComponent<Label>();
         if (!l) l = o->GetComponentInChildren<Label>(true);
         if (!l) return Answer::Fail("object '" + a[0] + "' has no label");
-        return Answer::Ok({{"text", l->text}});
+        nlohmann::json answer{{"text", l->text}};
+        // Where the backend measures text: the size it is drawn at, in points, and whether it fits whole.
+        float size = 0;
+        bool fits = true;
+        if (DrawnTextSize(d.engine, *l, size, fits)) {
+            answer["size"] = size;
+            answer["fits"] = fits;
+        }
+        return Answer::Ok(answer);
     });
     AddCommand("active", "active PATH", [](Driver& d, const Args& a) {
         if (a.size() != 1) return Answer::Fail("usage: active PATH");

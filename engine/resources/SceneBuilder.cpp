@@ -180,6 +180,27 @@ bool ReadVec(const nlohmann::json& v, Vec2& out) {
 }
 }  // namespace
 
+bool SceneBuilder::ReadRect(const std::string& path, const std::string& key, const nlohmann::json& v, RectTransform& rect) {
+    if (!v.is_object()) {
+        Error(path, key, "expected an object");
+        return false;
+    }
+    bool good = true;
+    for (auto& [rk, rv] : v.items()) {
+        Vec2* target = rk == "anchorMin"   ? &rect.anchorMin
+                       : rk == "anchorMax" ? &rect.anchorMax
+                       : rk == "pivot"     ? &rect.pivot
+                       : rk == "pos"       ? &rect.anchoredPosition
+                       : rk == "size"      ? &rect.sizeDelta
+                                           : nullptr;
+        if (!target) Error(path, key + "." + rk, "unknown key (anchorMin, anchorMax, pivot, pos, size)");
+        else if (!ReadVec(rv, *target)) Error(path, key + "." + rk, "expected [x, y], got " + rv.dump());
+        else continue;
+        good = false;
+    }
+    return good;
+}
+
 std::unique_ptr<GameObject> SceneBuilder::BuildObject(const nlohmann::json& data, const std::string& parentPath) {
     if (!data.is_object() || !data.contains("name") || !data["name"].is_string()) {
         Error(parentPath, "", "an object needs a \"name\" string");
@@ -198,23 +219,17 @@ std::unique_ptr<GameObject> SceneBuilder::BuildObject(const nlohmann::json& data
             if (!v.is_boolean()) Error(path, "active", "expected true or false");
             else object->activeSelf = v.get<bool>();
         } else if (key == "rect") {
-            if (!v.is_object()) {
-                Error(path, "rect", "expected an object");
-                continue;
-            }
-            for (auto& [rk, rv] : v.items()) {
-                Vec2* target = rk == "anchorMin"   ? &object->Rect.anchorMin
-                               : rk == "anchorMax" ? &object->Rect.anchorMax
-                               : rk == "pivot"     ? &object->Rect.pivot
-                               : rk == "pos"       ? &object->Rect.anchoredPosition
-                               : rk == "size"      ? &object->Rect.sizeDelta
-                                                   : nullptr;
-                if (!target) Error(path, "rect." + rk, "unknown key (anchorMin, anchorMax, pivot, pos, size)");
-                else if (!ReadVec(rv, *target)) Error(path, "rect." + rk, "expected [x, y], got " + rv.dump());
-            }
+            ReadRect(path, "rect", v, object->Rect);
+        } else if (key == "landscapeRect") {
+            continue;  // read once the upright rectangle it starts from is known
         } else {
-            Error(path, key, "unknown object key (name, active, rect, components, children)");
+            Error(path, key, "unknown object key (name, active, rect, landscapeRect, components, children)");
         }
+    }
+    // What a landscape rectangle leaves out is the upright one's.
+    if (auto it = data.find("landscapeRect"); it != data.end()) {
+        RectTransform landscape = object->Rect;
+        if (ReadRect(path, "landscapeRect", *it, landscape)) object->LandscapeRect = landscape;
     }
     if (data.contains("components")) {
         const auto& list = data["components"];

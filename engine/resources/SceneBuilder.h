@@ -51,6 +51,8 @@ private:
     };
     std::unique_ptr<GameObject> BuildObject(const nlohmann::json& data, const std::string& parentPath);
     void Error(std::string objectPath, std::string field, std::string message);
+    // Reads the keys given into `rect`; false (with the errors named) when the value is no object or a key is bad.
+    bool ReadRect(const std::string& path, const std::string& key, const nlohmann::json& value, RectTransform& rect);
 
     const TypeRegistry& registry;
     std::string fileLabel;

@@ -51,6 +51,9 @@ public:
     void AppendOverlay(OverlayContext& context) const override;
     bool TakesNextTouch() const override { return expanded; }
     void NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) override;
+    // A list let go of while moving glides on, slowing down, until it stops or a touch holds it.
+    bool Animating() const override { return expanded && fling.has_value(); }
+    void Animate(float seconds) override;
 
     void Awake() override;
     void Update() override;
@@ -70,8 +73,16 @@ private:
         Vec2 start;
         int startFirst;
         bool moved;
+        Vec2 last;              // where the finger was at the last move
+        double lastTime = 0;    // and when, by the game clock
+        float velocity = 0;     // rows a second, up toward the later rows
     };
     std::optional<ListDrag> drag;
+    struct Fling {
+        float first;     // the scroll position, in rows
+        float velocity;  // rows a second
+    };
+    std::optional<Fling> fling;
     std::vector<std::pair<int, std::function<void(int)>>> listeners;
     int nextListenerId = 1;
 };

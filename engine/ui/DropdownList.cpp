@@ -11,7 +11,9 @@ DropdownListPlace PlaceDropdownList(const Dropdown& dropdown, const Rect& contro
     const int n = static_cast<int>(dropdown.options.size());
     if (control.height <= 0) return {true, n};
     const int roomBelow = static_cast<int>(std::floor(control.y / control.height));
-    const int roomAbove = static_cast<int>(std::floor((Engine::ReferenceHeight - control.y - control.height) / control.height));
+    const Engine* engine = dropdown.gameObject().GetEngine();
+    const float top = engine ? engine->Canvas().y : Engine::ReferenceHeight;
+    const int roomAbove = static_cast<int>(std::floor((top - control.y - control.height) / control.height));
     if (n <= roomBelow) return {true, n};
     if (n <= roomAbove) return {false, n};
     const bool below = roomBelow >= roomAbove;
@@ -28,7 +30,9 @@ Rect DropdownOptionRect(const Dropdown& dropdown, const Rect& control, int index
     const auto place = PlaceDropdownList(dropdown, control);
     const int slot = index - ClampFirstShown(dropdown, control, dropdown.firstShown);
     if (slot < 0 || slot >= place.rows) return {control.x, control.y, 0, 0};
-    const float y = place.below ? control.y - h * static_cast<float>(slot + 1) : control.y + control.height + h * static_cast<float>(slot);
+    // Top to bottom in reading order, above the control as below it.
+    const float y = place.below ? control.y - h * static_cast<float>(slot + 1)
+                                : control.y + control.height + h * static_cast<float>(place.rows - 1 - slot);
     return {control.x, y, control.width, h};
 }
 
@@ -77,8 +81,8 @@ void AppendDropdownList(const Dropdown& dropdown, const OverlayContext& context)
     const float share = static_cast<float>(place.rows) / static_cast<float>(n);
     const float first = static_cast<float>(ClampFirstShown(dropdown, control, dropdown.firstShown)) / static_cast<float>(n);
     const float barHeight = area.height * share, barWidth = 10;
-    // The first rows are nearest the control: at the top of a list below it, the bottom of one above.
-    const float barY = place.below ? area.y + area.height - area.height * first - barHeight : area.y + area.height * first;
+    // The first rows are at the top, where the list opens.
+    const float barY = area.y + area.height - area.height * first - barHeight;
     list.commands.push_back(DrawRect{toScreen({area.x + area.width - barWidth - 6, barY, barWidth, barHeight}), Color{0.45f, 0.45f, 0.45f, 0.8f}, 5 * scale});
 }
 
@@ -90,10 +94,21 @@ void Dropdown::AppendOverlay(OverlayContext& context) const {
     AppendDropdownList(*this, context);
 }
 
+namespace {
+// A glide loses speed at this rate (per second, exponentially) and stops below the last figure
+// (rows a second).
+constexpr float GlideDecayPerSecond = 4.0f;
+constexpr float GlideStopSpeed = 1.5f;
+// A finger held still this long before it lifts flings nothing.
+constexpr double StillBeforeLift = 0.1;
+}  // namespace
+
 void Dropdown::NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) {
+    const double now = engine().Time();
     if (phase == TouchPhase::Began) {
+        fling.reset();
         drag.reset();
-        if (DropdownListRect(*this, own).Contains(reference)) drag = ListDrag{reference, firstShown, false};
+        if (DropdownListRect(*this, own).Contains(reference)) drag = ListDrag{reference, firstShown, false, reference, now, 0};
         else expanded = false;
         return;
     }
@@ -104,17 +119,47 @@ void Dropdown::NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) {
     const float rowHeight = std::max(own.height, 1.0f);
     const float dy = reference.y - start.start.y;
     const bool moved = start.moved || std::abs(dy) > rowHeight / 3;
-    if (drag) drag->moved = moved;
-    // Rows follow the finger: up shows the later rows of a list below the control.
+    float velocity = start.velocity;
+    if (const double dt = now - start.lastTime; dt > 0 && reference.y != start.last.y) {
+        const float speed = (reference.y - start.last.y) / rowHeight / static_cast<float>(dt);
+        velocity = start.velocity == 0 ? speed : 0.5f * start.velocity + 0.5f * speed;
+    }
+    if (drag) {
+        drag->moved = moved;
+        if (reference.y != start.last.y) {
+            drag->velocity = velocity;
+            drag->last = reference;
+            drag->lastTime = now;
+        }
+    }
+    // Rows follow the finger: up shows the later rows.
     const int rows = static_cast<int>(std::lround(dy / rowHeight));
-    const bool below = PlaceDropdownList(*this, own).below;
-    firstShown = ClampFirstShown(*this, own, start.startFirst + (below ? rows : -rows));
+    firstShown = ClampFirstShown(*this, own, start.startFirst + rows);
     if (phase == TouchPhase::Ended && !moved) {
         firstShown = start.startFirst;
         const int option = DropdownOptionAt(*this, own, start.start);
         expanded = false;
         if (option >= 0) SetValue(option);
+        return;
     }
+    // Let go while moving: the list glides on, unless the player asked for reduced motion.
+    const bool still = reference.y == start.last.y && now - start.lastTime > StillBeforeLift;
+    if (phase == TouchPhase::Ended && !still && std::abs(velocity) > GlideStopSpeed && !engine().ReducedMotion())
+        fling = Fling{static_cast<float>(firstShown), velocity};
+}
+
+void Dropdown::Animate(float seconds) {
+    if (!fling || !expanded) {
+        fling.reset();
+        return;
+    }
+    const Rect own = engine().WorldRect(gameObject());
+    fling->first += fling->velocity * seconds;
+    fling->velocity *= std::exp(-GlideDecayPerSecond * seconds);
+    const int wanted = static_cast<int>(std::lround(fling->first));
+    firstShown = ClampFirstShown(*this, own, wanted);
+    // It stops once slow enough, or at either end of the list.
+    if (std::abs(fling->velocity) < GlideStopSpeed || firstShown != wanted) fling.reset();
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The list a pressed drop-down opens: one row per option under the control (above it when there
-// is more room there), drawn over everything else. A list longer than the screen shows the rows
-// that fit and scrolls by whole rows when dragged; a bar at its side shows where it is.
+// is more room there), top to bottom in the options' order, drawn over everything else. A list
+// longer than the screen shows the rows that fit and scrolls by whole rows when dragged (and glides
+// on a while when flicked); a bar at its side shows where it is.
 #include <functional>
 
 #include "engine/core/DrawList.h"

@@ -48,6 +48,8 @@ void MainMenu::Start() {
     if (QuitButton && !engine().CanQuit()) {
         QuitButton->SetActive(false);
         if (ActionsRow) ActionsRow->Rect.anchoredPosition.y = QuitButton->Rect.anchoredPosition.y;
+        if (ActionsRow && ActionsRow->LandscapeRect && QuitButton->LandscapeRect)
+            ActionsRow->LandscapeRect->anchoredPosition.y = QuitButton->LandscapeRect->anchoredPosition.y;
     }
 
     platform::Services* services = platform::ServicesOf(engine());

@@ -36,17 +36,29 @@ void SSTools::ShowMessage(engine::Engine& engine, const std::string& msg, Positi
     }
     // The loaded template itself takes the text and place; each copy keeps them.
     label->SetText(msg);
-    SetPosition(original->Child(0)->Rect, position);
+    engine::GameObject* box = original->Child(0);
+    SetPosition(box->Rect, position);
+    // On a screen on its side the box keeps the template's place across the width (over the board,
+    // clear of the buttons beside it).
+    if (box->LandscapeRect) {
+        const float across = box->LandscapeRect->anchorMin.x;
+        SetPosition(*box->LandscapeRect, position);
+        box->LandscapeRect->anchorMin.x = box->LandscapeRect->anchorMax.x = across;
+    }
     engine::GameObject& clone = engine.Instantiate(*original);
     RemoveClone(engine, clone, time);
 }
 
 void SSTools::SetPosition(engine::RectTransform& rectTransform, Position position) {
+    // The distance runs to the box's near edge, not its middle: the box stays clear of the row of
+    // controls along the screen's edge.
     if (position == Position::top) {
         rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 1};
+        rectTransform.pivot = {0.5f, 1};
         rectTransform.anchoredPosition = {0.5f, -100};
     } else {
         rectTransform.anchorMin = rectTransform.anchorMax = {0.5f, 0};
+        rectTransform.pivot = {0.5f, 0};
         rectTransform.anchoredPosition = {0.5f, 200};
     }
 }

@@ -63,8 +63,9 @@ void DesktopGameServices::ShowLeaderboardUI() {
     if (!loaded) Load();
     if (!note) return;
     auto it = leaderboards.find(config.leaderboardId);
-    if (it == leaderboards.end()) note("NOTE_LEADERBOARD_EMPTY", "");
-    else note("NOTE_LEADERBOARD", std::to_string(it->second));
+    const bool page = config.forThisVisit;
+    if (it == leaderboards.end()) note(page ? "NOTE_LEADERBOARD_EMPTY_PAGE" : "NOTE_LEADERBOARD_EMPTY", "");
+    else note(page ? "NOTE_LEADERBOARD_PAGE" : "NOTE_LEADERBOARD", std::to_string(it->second));
 }
 
 void DesktopGameServices::ShowAchievementsUI() {

@@ -25,6 +25,9 @@ struct DesktopGameServicesConfig {
     std::string leaderboardId;  // listed on the leaderboard screen even before a score
     std::string achievementId;
     bool signInSucceeds = true;
+    // The page's stand-in keeps its file in the page's memory: the notes say the scores are this
+    // browser's, for this visit, rather than this computer's.
+    bool forThisVisit = false;
 };
 
 class DesktopGameServices final : public GameServices {

@@ -10,6 +10,9 @@
   const BUILD = '__BUILD__';
   const stack = window.KARVO_FONT_STACK || 'sans-serif';
   const canvas = document.getElementById('game');
+  // The box around the canvas: its padding is the notch's and home bar's bands.
+  const stage = document.getElementById('stage');
+  let edgeColour = '';
   const ctx = canvas.getContext('2d', { alpha: false });
   let M = null;
   let scheduled = false;
@@ -141,6 +144,11 @@
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(0, 0, canvas.width, canvas.height);
+    },
+    // The colour the whole-screen layers make: the stage's bands around the canvas take it.
+    edge(r, g, b) {
+      const colour = css(r, g, b, 1);
+      if (colour !== edgeColour) stage.style.backgroundColor = edgeColour = colour;
     },
     rect(x0, y0, w0, h0, r, g, b, a, radius) {
       // Edges on whole pixels: rectangles that meet leave no seam between them.

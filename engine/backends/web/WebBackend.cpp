@@ -14,6 +14,7 @@
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
 EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo.begin(r, g, b, a); });
+EM_JS(void, karvo_js_edge, (float r, float g, float b), { Module.karvo.edge(r, g, b); });
 EM_JS(void, karvo_js_rect, (float x, float y, float w, float h, float r, float g, float b, float a, float radius),
       { Module.karvo.rect(x, y, w, h, r, g, b, a, radius); });
 EM_JS(void, karvo_js_run,
@@ -58,15 +59,19 @@ public:
 
 namespace {
 
-// A phone's screen is taller than the game's 9:16 picture: what covers the whole picture (the
-// backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows above and below.
+// A phone's screen is taller (or, on its side, wider) than the game's picture: what covers the whole
+// picture (the backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows.
 Rect Widened(const Rect& r, Vec2 screen) {
-    const float s = std::min(screen.x / Engine::ReferenceWidth, screen.y / Engine::ReferenceHeight);
-    const Rect picture{(screen.x - Engine::ReferenceWidth * s) / 2, (screen.y - Engine::ReferenceHeight * s) / 2,
-                       Engine::ReferenceWidth * s, Engine::ReferenceHeight * s};
-    const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
-                       std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
-    return whole ? Rect{0, 0, screen.x, screen.y} : r;
+    // The picture is the upright canvas or, for a scene that turns, the one on its side.
+    for (const bool turns : {false, true}) {
+        const Vec2 canvas = Engine::CanvasFor(screen, turns);
+        const float s = std::min(screen.x / canvas.x, screen.y / canvas.y);
+        const Rect picture{(screen.x - canvas.x * s) / 2, (screen.y - canvas.y * s) / 2, canvas.x * s, canvas.y * s};
+        const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
+                           std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
+        if (whole) return Rect{0, 0, screen.x, screen.y};
+    }
+    return r;
 }
 
 float AlignFactor(HAlign a) {
@@ -99,6 +104,15 @@ void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
     }
 }
 }  // namespace
+
+bool WebBackend::MeasureText(const DrawText& t, float& size, bool& fits) const {
+    static const PageFontMetrics metrics;
+    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
+    const TextBlock block = FitText(ParseMarkup(t.text, t.rich, t.bold, t.italic), box, metrics);
+    size = static_cast<float>(block.size);
+    fits = block.fits;
+    return true;
+}
 
 void WebAudio::Play(int channel, const std::string& clip, bool loop, float volume) {
     karvo_js_play(channel, clip.c_str(), loop ? 1 : 0, volume);
@@ -149,14 +163,22 @@ void WebBackend::Draw(const DrawList& list) {
     sizeChanged = false;
     lastDrawn = list;
     karvo_js_begin(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
+    // What the layers over the whole screen make together: the page's bands beside the canvas (a
+    // notch's, a home bar's) take it, so a dimmed dialog dims them too.
+    Color edge = list.clear;
     for (const DrawCommand& command : list.commands) {
         if (const auto* r = std::get_if<DrawRect>(&command)) {
             const Rect at = Widened(r->rect, screen);
             karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
+            if (at.x <= 0 && at.y <= 0 && at.width >= screen.x && at.height >= screen.y && r->radius <= 0) {
+                const float a = std::clamp(r->color.a, 0.0f, 1.0f);
+                edge = {edge.r + (r->color.r - edge.r) * a, edge.g + (r->color.g - edge.g) * a, edge.b + (r->color.b - edge.b) * a, 1};
+            }
         } else if (const auto* t = std::get_if<DrawText>(&command)) {
             DrawTextBox(*t, *metrics);
         }
     }
+    karvo_js_edge(edge.r, edge.g, edge.b);
 }
 
 bool WebBackend::CaptureScreen(const std::filesystem::path& file, std::string& error) {

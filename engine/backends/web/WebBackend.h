@@ -51,6 +51,7 @@ public:
     // The page asks for no frame while the engine needs none.
     bool SleepsWhenIdle() const override { return true; }
     float PixelsPerPoint() const override { return pixelRatio; }
+    bool MeasureText(const DrawText& text, float& size, bool& fits) const override;
     void SetSuspendHandler(std::function<void()> handler) override { onSuspend = std::move(handler); }
     void SetFixedStep(double seconds) override;
     // The page's prefers-reduced-motion, as of the frame's start.

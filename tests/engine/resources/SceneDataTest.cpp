@@ -36,6 +36,7 @@ const BadScene BadScenes[] = {
     {"MissingArg", {"object 'Go'", "'onClick'", "binding [1]", "Recorder.SetRatio", "needs an argument"}},
     {"DuplicateNames", {"object 'A/Cell'", "name", "share"}},
     {"BadRectKey", {"object 'A/Box'", "rect.position"}},
+    {"BadLandscapeRect", {"object 'A/Box'", "landscapeRect.size", "\"wide\""}},
 };
 
 void PrintTo(const BadScene& bad, std::ostream* os) {

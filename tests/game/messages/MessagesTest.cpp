@@ -50,7 +50,11 @@ TEST_F(MessageFixture, AMessageShowsAtTheBottomOrTopWithItsText) {
     EXPECT_EQ(bottom->Child(0)->Rect.anchoredPosition, (engine::Vec2{0.5f, 200})) << "each copy keeps its own place";
     Frames(1);
     const engine::Rect box = engine->WorldRect(*bottom->Child(0));
-    EXPECT_NEAR(box.y + box.height / 2, 200, 1) << "200 units above the bottom edge";
+    EXPECT_NEAR(box.y, 200, 1) << "its lower edge 200 units above the bottom edge";
+    const engine::Rect row = engine->WorldRect(*engine->FindPath("Canvas/ButtonRow"));
+    EXPECT_GE(box.y, row.y + row.height) << "clear of the buttons under the board";
+    const engine::Rect high = engine->WorldRect(*top->Child(0));
+    EXPECT_NEAR(high.y + high.height, engine::Engine::ReferenceHeight - 100, 1) << "its upper edge 100 units below the top";
     EXPECT_EQ(Shown(), (Texts{"at the bottom", "at the top"}));
 }
 

@@ -271,9 +271,10 @@ protected:
     Recorder recorder;
     engine::Log log;
     DesktopGameServicesTest() { log.echoToStderr = false; }
-    std::unique_ptr<platform::DesktopGameServices> Make(bool signInSucceeds = true) {
+    std::unique_ptr<platform::DesktopGameServices> Make(bool signInSucceeds = true, bool forThisVisit = false) {
         auto s = std::make_unique<platform::DesktopGameServices>(
-            platform::DesktopGameServicesConfig{folder.path, "BOARD", "ACHIEVE", signInSucceeds}, recorder.Notes(), &log);
+            platform::DesktopGameServicesConfig{folder.path, "BOARD", "ACHIEVE", signInSucceeds, forThisVisit},
+            recorder.Notes(), &log);
         s->Initialize({});
         s->Activate();
         return s;
@@ -304,6 +305,19 @@ TEST_F(DesktopGameServicesTest, KeepsTheBestScoreAndTheProgressForTheNextRun) {
     ASSERT_EQ(recorder.notes.size(), 2u);
     EXPECT_EQ(recorder.notes[0], (std::pair<std::string, std::string>{"NOTE_LEADERBOARD", "9000000000"}));
     EXPECT_EQ(recorder.notes[1].first, "NOTE_ACHIEVEMENT_UNLOCKED");
+}
+
+// The page keeps its stand-in in memory: its notes speak of this browser and this visit, not of a
+// computer.
+TEST_F(DesktopGameServicesTest, ThePagesLeaderboardNotesSayWhereTheScoresAreKept) {
+    auto services = Make(true, true);
+    SignIn(*services);
+    services->ShowLeaderboardUI();
+    services->ReportScore(1200, "BOARD", [](bool) {});
+    services->ShowLeaderboardUI();
+    ASSERT_EQ(recorder.notes.size(), 2u);
+    EXPECT_EQ(recorder.notes[0].first, "NOTE_LEADERBOARD_EMPTY_PAGE");
+    EXPECT_EQ(recorder.notes[1], (std::pair<std::string, std::string>{"NOTE_LEADERBOARD_PAGE", "1200"}));
 }
 
 TEST_F(DesktopGameServicesTest, AFailedSignInForgetsTheRememberedOne) {
