@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Accessibility.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Input.h"
 #include "engine/core/Math.h"
@@ -58,6 +59,11 @@ public:
     virtual void SetFixedStep(double) {}
     // Whether the player's system asks for reduced motion (a page's prefers-reduced-motion).
     virtual bool PrefersReducedMotion() const { return false; }
+    // Whether a screen reader is to be told of the screen (the page): the engine then hands over
+    // the accessibility tree whenever it changed, and each announcement as it is made.
+    virtual bool WantsAccessibility() const { return false; }
+    virtual void UpdateAccessibility(const AccessTree&) {}
+    virtual void Announce(const std::string&) {}
     // What the backend measured of its frames, or nullptr when it keeps no figures.
     virtual const FrameStats* Stats() const { return nullptr; }
 };

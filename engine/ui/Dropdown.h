@@ -51,6 +51,13 @@ public:
     void AppendOverlay(OverlayContext& context) const override;
     bool TakesNextTouch() const override { return expanded; }
     void NextTouch(TouchPhase phase, Vec2 reference, const Rect& own) override;
+    // While open: Up and Down move the marked option, Enter or Space picks it.
+    bool TakesKey(Key key) override;
+    // A combo box; while open, its list of options follows it.
+    void DescribeAccess(AccessContext& context) const override;
+    void ActivateAccess(int option) override;
+    // The option the keyboard marks in the open list.
+    int highlighted = 0;
 
     void Awake() override;
     void Update() override;
@@ -65,6 +72,7 @@ public:
 
 private:
     void RefreshCaption();
+    std::string PlainCaption(const std::string& caption) const;
     // A finger that began on the open list.
     struct ListDrag {
         Vec2 start;
