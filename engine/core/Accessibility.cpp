@@ -67,11 +67,8 @@ AccessTree Engine::AccessibilitySnapshot() const {
     const auto toScreen = [this](const Rect& r) { return ReferenceToScreen(r); };
     std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
         if (!o.activeSelf || o.destroyed) return;
-        bool catches = false;
-        for (auto& c : o.components)
-            if (c->IsEnabled() && c->CatchesTouches()) catches = true;
         // As the keyboard's focus: a panel over the whole picture hides what lies under it.
-        if (catches && CoversPicture(o.worldRect)) found.clear();
+        if (CoversPicture(o)) found.clear();
         AccessContext context;
         if (o.worldRect.width > 0 && o.worldRect.height > 0) {
             context.id = o.Path();
@@ -181,8 +178,11 @@ void Engine::Announce(std::string text) {
     if (text.empty()) return;
     if (announced.size() >= MaxAnnouncements) announced.erase(announced.begin());
     announced.push_back(text);
-    toAnnounce.push_back(std::move(text));
-    RequestFrame();
+    // Held for the next frame only where there is a reader to tell.
+    if (backend.WantsAccessibility()) {
+        toAnnounce.push_back(std::move(text));
+        RequestFrame();
+    }
 }
 
 std::vector<std::string> Engine::TakeAnnouncements() {

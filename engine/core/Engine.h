@@ -352,7 +352,7 @@ private:
     void HandleFocusKeys();
     void AppendFocusRing(DrawList& out) const;
     // A touch-catching object over the whole picture (a panel's backdrop) hides every control before it.
-    static bool CoversPicture(const Rect& r);
+    static bool CoversPicture(const GameObject& object);
     bool FindAccessible(std::string_view id, Component*& owner, int& part) const;
     void PublishAccessibility();
     Component* HitTest(Vec2 reference) const;

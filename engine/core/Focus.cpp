@@ -9,18 +9,19 @@
 
 namespace engine {
 
-bool Engine::CoversPicture(const Rect& r) {
-    return r.x <= 1 && r.y <= 1 && r.x + r.width >= ReferenceWidth - 1 && r.y + r.height >= ReferenceHeight - 1;
+bool Engine::CoversPicture(const GameObject& o) {
+    const Rect& r = o.worldRect;
+    if (!(r.x <= 1 && r.y <= 1 && r.x + r.width >= ReferenceWidth - 1 && r.y + r.height >= ReferenceHeight - 1)) return false;
+    for (auto& c : o.components)
+        if (c->IsEnabled() && c->CatchesTouches()) return true;
+    return false;
 }
 
 std::vector<Component*> Engine::FocusOrder() const {
     std::vector<Component*> controls;
     std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
         if (!o.activeSelf || o.destroyed) return;
-        bool catches = false;
-        for (auto& c : o.components)
-            if (c->IsEnabled() && c->CatchesTouches()) catches = true;
-        if (catches && CoversPicture(o.worldRect)) controls.clear();
+        if (CoversPicture(o)) controls.clear();
         for (auto& c : o.components)
             if (c->IsEnabled() && !c->destroyed && c->TakesTaps() && o.worldRect.width > 0 && o.worldRect.height > 0) {
                 controls.push_back(c.get());

@@ -5,24 +5,17 @@
 // zoom allowed, and the game still played at 200%.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
-import path from 'node:path';
-import { serve, launch, openGame, until, swipeOnBoard } from './site.mjs';
+import { testBrowsers, openGame, until, swipeOnBoard } from './site.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let site;
-const profiles = [];
-async function browser() {
-  const dir = await mkdtemp(path.join(os.tmpdir(), 'karvo-access-'));
-  profiles.push(dir);
-  return launch(dir);
-}
-before(async () => { site = await serve(); });
-after(async () => {
-  await site.close();
-  for (const p of profiles) await rm(p, { recursive: true, force: true });
+let browsers;
+const browser = () => browsers.browser();
+before(async () => {
+  browsers = await testBrowsers('karvo-access-');
+  site = browsers.site;
 });
+after(() => browsers.done());
 
 // The tree Chromium gives a screen reader: nodes not ignored, with role, name, states and children.
 async function axTree(page) {

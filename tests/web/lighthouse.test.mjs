@@ -2,24 +2,17 @@
 // API: the menu as it loads, and a snapshot of the game screen with the board and then the shop.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
-import path from 'node:path';
 import lighthouse, { snapshot } from 'lighthouse';
-import { serve, launch, until } from './site.mjs';
+import { testBrowsers, until } from './site.mjs';
 
 let site;
-const profiles = [];
-async function browser() {
-  const dir = await mkdtemp(path.join(os.tmpdir(), 'karvo-lighthouse-'));
-  profiles.push(dir);
-  return launch(dir);
-}
-before(async () => { site = await serve(); });
-after(async () => {
-  await site.close();
-  for (const p of profiles) await rm(p, { recursive: true, force: true });
+let browsers;
+const browser = () => browsers.browser();
+before(async () => {
+  browsers = await testBrowsers('karvo-lighthouse-');
+  site = browsers.site;
 });
+after(() => browsers.done());
 
 const flags = { onlyCategories: ['accessibility'], logLevel: 'error', output: 'json' };
 function failed(lhr) {

@@ -98,13 +98,15 @@ TEST_F(BoardReading, APurchaseAndTheMessagesShownAreAnnounced) {
     Set({{{2, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}});
     Frames(1);
     Announced();
+    auto buy64 = [&] {
+        for (const char* path : {"Canvas/ButtonRow/ShopButton", "ShopCenterPanel/Card/Items/TileNormal64",
+                                 "ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton"}) {
+            Click(path);
+            Frames(2);
+        }
+    };
     // No coins: the refusal shown is also said.
-    Click("Canvas/ButtonRow/ShopButton");
-    Frames(2);
-    Click("ShopCenterPanel/Card/Items/TileNormal64");
-    Frames(2);
-    Click("ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton");
-    Frames(2);
+    buy64();
     EXPECT_EQ(Announced(), std::vector<std::string>{"Not enough coins"});
 
     prefs.SetInt("Cash", 1000);
@@ -113,12 +115,7 @@ TEST_F(BoardReading, APurchaseAndTheMessagesShownAreAnnounced) {
     Set({{{2, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}});
     Frames(1);
     Announced();
-    Click("Canvas/ButtonRow/ShopButton");
-    Frames(2);
-    Click("ShopCenterPanel/Card/Items/TileNormal64");
-    Frames(2);
-    Click("ShopCenterPanel/AlertPurchaseTilesPanel/Card/CoinsPurchaseButton");
-    Frames(2);
+    buy64();
     const auto said = Announced();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].rfind("Bought a 64 tile. Score ", 0), 0u) << said[0];
