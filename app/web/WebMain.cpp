@@ -118,6 +118,16 @@ EMSCRIPTEN_KEEPALIVE void karvo_storage_taken() {
     if (app) app->prefs.TakeOver();
 }
 
+// A screen reader pressed the page's element for a node of the accessibility tree, or moved its
+// focus there.
+EMSCRIPTEN_KEEPALIVE int karvo_access_activate(const char* id) {
+    return app && id && app->engine->ActivateAccessible(id) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int karvo_access_focus(const char* id) {
+    return app && id && app->engine->FocusAccessible(id) ? 1 : 0;
+}
+
 // One driver command, answered with the same line of JSON as --drive gives. The frames it runs
 // take a fixed step, as a driven desktop run does, so a script runs the same everywhere.
 EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Accessibility.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Input.h"
 #include "engine/core/Math.h"
@@ -61,6 +62,11 @@ public:
     // The size in screen pixels a text is drawn at, once best fit has shrunk it, and whether it fits its
     // box whole; false where the backend doesn't measure text (headless).
     virtual bool MeasureText(const DrawText&, float& /*size*/, bool& /*fits*/) const { return false; }
+    // Whether a screen reader is to be told of the screen (the page): the engine then hands over
+    // the accessibility tree whenever it changed, and each announcement as it is made.
+    virtual bool WantsAccessibility() const { return false; }
+    virtual void UpdateAccessibility(const AccessTree&) {}
+    virtual void Announce(const std::string&) {}
     // What the backend measured of its frames, or nullptr when it keeps no figures.
     virtual const FrameStats* Stats() const { return nullptr; }
 };

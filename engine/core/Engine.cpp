@@ -445,6 +445,7 @@ void Engine::RunFrame(double longestStep) {
         AnimateAndLayout();
         BuildDrawList(drawList);
         backend.Draw(drawList);
+        PublishAccessibility();
         routines.ResumeEndOfFrame();
         // Also what a batch opened before this frame holds back.
         frameSaves.SaveNow();

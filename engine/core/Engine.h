@@ -258,6 +258,24 @@ public:
     // its ring shows once Tab was pressed.
     std::vector<Component*> FocusOrder() const;
     Component* Focused() const;
+    // What a screen reader is told of the screen now (Accessibility.h): the controls, texts and
+    // boards of the scene, or of the panel over the whole picture, in reading order.
+    AccessTree AccessibilitySnapshot() const;
+    // A screen reader pressed the node with that id (as a tap would), or moved the focus to it;
+    // false when the id names nothing on screen now.
+    bool ActivateAccessible(std::string_view id);
+    bool FocusAccessible(std::string_view id);
+    // Tells a screen reader, politely, what just changed (a move's outcome, a message shown).
+    void Announce(std::string text);
+    // What was announced since the last call (the newest MaxAnnouncements), for the driver and tests.
+    static constexpr size_t MaxAnnouncements = 64;
+    std::vector<std::string> TakeAnnouncements();
+    // The name a screen reader gives an object: what one of its components calls it, or the texts
+    // of its labels in reading order.
+    std::string AccessNameOf(const GameObject& object) const;
+    std::vector<std::string> AccessLabels(const GameObject& object) const;
+    // A rectangle in reference units (y up) in screen pixels, origin top left, y down.
+    Rect ReferenceToScreen(const Rect& reference) const;
     // The picture the scene makes now, laid out afresh; no component runs. Between frames it may
     // differ from LastDrawList: what changed after the last drawing.
     const DrawList& PictureNow();
@@ -346,6 +364,10 @@ private:
     void DispatchTouch(const Touch& touch);
     void HandleFocusKeys();
     void AppendFocusRing(DrawList& out) const;
+    // A touch-catching object over the whole picture (a panel's backdrop) hides every control before it.
+    bool CoversPicture(const GameObject& object) const;
+    bool FindAccessible(std::string_view id, Component*& owner, int& part) const;
+    void PublishAccessibility();
     Component* HitTest(Vec2 reference) const;
 
     Backend& backend;
@@ -374,6 +396,12 @@ private:
     bool startsMayBePending = true;
     // PictureNow's, kept to spare allocations when an idle frame compares.
     DrawList picture;
+    // What the backend was last told of the screen, and the picture it was made from.
+    AccessTree accessTree;
+    DrawList accessPicture;
+    bool accessPublished = false;
+    std::vector<std::string> announced;
+    std::vector<std::string> toAnnounce;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data
     // type asked for.

@@ -9,22 +9,20 @@
 
 namespace engine {
 
-namespace {
-// A touch-catching object over the whole picture (a panel's backdrop) hides every control before it.
-bool CoversPicture(const Rect& r, Vec2 canvas) {
-    return r.x <= 1 && r.y <= 1 && r.x + r.width >= canvas.x - 1 && r.y + r.height >= canvas.y - 1;
+bool Engine::CoversPicture(const GameObject& o) const {
+    const Rect& r = o.worldRect;
+    const Vec2 canvas = Canvas();
+    if (!(r.x <= 1 && r.y <= 1 && r.x + r.width >= canvas.x - 1 && r.y + r.height >= canvas.y - 1)) return false;
+    for (auto& c : o.components)
+        if (c->IsEnabled() && c->CatchesTouches()) return true;
+    return false;
 }
-}  // namespace
 
 std::vector<Component*> Engine::FocusOrder() const {
     std::vector<Component*> controls;
-    const Vec2 canvas = Canvas();
     std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
         if (!o.activeSelf || o.destroyed) return;
-        bool catches = false;
-        for (auto& c : o.components)
-            if (c->IsEnabled() && c->CatchesTouches()) catches = true;
-        if (catches && CoversPicture(o.worldRect, canvas)) controls.clear();
+        if (CoversPicture(o)) controls.clear();
         for (auto& c : o.components)
             if (c->IsEnabled() && !c->destroyed && c->TakesTaps() && o.worldRect.width > 0 && o.worldRect.height > 0) {
                 controls.push_back(c.get());
@@ -34,19 +32,7 @@ std::vector<Component*> Engine::FocusOrder() const {
     };
     for (auto* root : Roots()) walk(*root);
 
-    // Top to bottom; controls whose middles lie within the first one's height make a row, read left to right.
-    std::stable_sort(controls.begin(), controls.end(), [](Component* a, Component* b) {
-        return a->gameObject().worldRect.Center().y > b->gameObject().worldRect.Center().y;
-    });
-    for (size_t start = 0; start < controls.size();) {
-        const Rect& first = controls[start]->gameObject().worldRect;
-        size_t end = start + 1;
-        while (end < controls.size() && std::abs(controls[end]->gameObject().worldRect.Center().y - first.Center().y) < first.height / 2)
-            ++end;
-        std::stable_sort(controls.begin() + static_cast<long>(start), controls.begin() + static_cast<long>(end),
-                         [](Component* a, Component* b) { return a->gameObject().worldRect.x < b->gameObject().worldRect.x; });
-        start = end;
-    }
+    SortReadingOrder(controls, [](const Component* c) { return c->gameObject().worldRect; });
     return controls;
 }
 
@@ -58,6 +44,15 @@ Component* Engine::Focused() const {
 }
 
 void Engine::HandleFocusKeys() {
+    // An open list takes its keys first (arrows through the options, Enter picks one): the game
+    // doesn't see the keys it used.
+    if (Component* open = FindActive([](Component& c) { return c.IsEnabled() && c.TakesNextTouch(); })) {
+        std::erase_if(input.keysDown, [&](Key key) {
+            bool used = false;
+            Guard(*open, "TakesKey", [&] { used = open->TakesKey(key); });
+            return used;
+        });
+    }
     for (Key key : input.keysDown) {
         if (key == Key::Tab || key == Key::BackTab) {
             const auto order = FocusOrder();

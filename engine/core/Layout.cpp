@@ -86,10 +86,13 @@ Vec2 Engine::ScreenToReference(Vec2 p) const {
 }
 
 Rect Engine::ScreenRect(const GameObject& object) const {
+    return ReferenceToScreen(object.worldRect);
+}
+
+Rect Engine::ReferenceToScreen(const Rect& r) const {
     const Vec2 screen = backend.ScreenSize(), canvas = Canvas();
     const float s = ReferenceScale();
     const float ox = (screen.x - canvas.x * s) / 2, oy = (screen.y - canvas.y * s) / 2;
-    const Rect& r = object.worldRect;
     return {ox + r.x * s, screen.y - (oy + (r.y + r.height) * s), r.width * s, r.height * s};
 }
 

@@ -3,7 +3,10 @@
 // every component the same questions, so a new control needs no change to the engine; the
 // defaults answer "nothing".
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "engine/core/Accessibility.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Input.h"
 #include "engine/core/Math.h"
@@ -51,6 +54,21 @@ public:
     // finger until it lifts, with the point and the object's rectangle in reference units.
     virtual bool TakesNextTouch() const { return false; }
     virtual void NextTouch(TouchPhase, Vec2, const Rect&) {}
+
+    // An open element that takes the next touch also takes these keys first (arrows through a
+    // list's options, Enter to pick one); true when it used the key.
+    virtual bool TakesKey(Key) { return false; }
+
+    // What a screen reader is told of the element: a component that stands for its object (a
+    // control, a text, a board) adds its node to the context; the default adds nothing.
+    virtual void DescribeAccess(AccessContext&) const {}
+    // The text the element gives its object's name, or an enclosing control's (a label's text).
+    virtual std::string AccessText() const { return {}; }
+    // A name for its object that wins over what its labels say (an icon's meaning); empty: none.
+    // `labels` are the texts of the object's labels in reading order.
+    virtual std::string AccessName(const std::vector<std::string>&) const { return {}; }
+    // A screen reader activated the element's node (`part` -1) or one of its parts.
+    virtual void ActivateAccess(int) { Tap(); }
 
     virtual bool Animating() const { return false; }
     virtual void Animate(float) {}

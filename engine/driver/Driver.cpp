@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "engine/core/AccessJson.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Label.h"
@@ -398,6 +399,18 @@ void Driver::AddEngineCommands() {
         const Rect r = d.engine.ScreenRect(c->gameObject());
         const float k = d.engine.GetBackend().PixelsPerPoint();
         return Answer::Ok({{"path", c->gameObject().Path()}, {"x", r.x / k}, {"y", r.y / k}, {"w", r.width / k}, {"h", r.height / k}});
+    });
+    AddCommand("access", "access", [](Driver& d, const Args& a) {
+        if (!a.empty()) return Answer::Fail("usage: access");
+        const AccessTree tree = d.engine.AccessibilitySnapshot();
+        return Answer::Ok({{"language", tree.language},
+                           {"nodes", AccessNodesJson(tree, d.engine.GetBackend().PixelsPerPoint())},
+                           {"announced", d.engine.TakeAnnouncements()}});
+    });
+    AddCommand("activate", "activate ID", [](Driver& d, const Args& a) {
+        if (a.size() != 1) return Answer::Fail("usage: activate ID");
+        if (!d.engine.ActivateAccessible(a[0])) return Answer::Fail("no node '" + a[0] + "' on screen now (see access)");
+        return Answer::Ok();
     });
     AddCommand("objects", "objects [PATH]", [](Driver& d, const Args& a) {
         if (a.size() > 1) return Answer::Fail("usage: objects [PATH]");

@@ -1,6 +1,7 @@
 #include "engine/ui/BuiltinTypes.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/ui/AccessLabel.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -22,6 +23,7 @@ void RegisterBuiltinTypes(TypeRegistry& registry) {
     registry.Register<GridLayoutGroup>("GridLayoutGroup");
     registry.Register<Animator>("Animator");
     registry.Register<AudioSource>("AudioSource");
+    registry.Register<AccessLabel>("AccessLabel");
 }
 
 }  // namespace engine

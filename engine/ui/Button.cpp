@@ -10,4 +10,14 @@ bool Button::Click() {
     return true;
 }
 
+void Button::DescribeAccess(AccessContext& context) const {
+    AccessNode node;
+    node.role = AccessRole::Button;
+    node.name = context.Name();
+    node.rect = context.onScreen;
+    node.disabled = !interactable;
+    context.Add(std::move(node));
+    context.coversChildren = true;
+}
+
 }  // namespace engine

@@ -17,6 +17,7 @@ public:
     bool TakesTaps() const override { return true; }
     void Tap() override { Click(); }
     bool CancelsPanel() const override { return cancel; }
+    void DescribeAccess(AccessContext& context) const override;
 
     static void Describe(TypeBuilder<Button>& t) {
         t.Field("interactable", &Button::interactable).Field("cancel", &Button::cancel).Field("onClick", &Button::onClick);

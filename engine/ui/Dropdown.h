@@ -54,6 +54,13 @@ public:
     // A list let go of while moving glides on, slowing down, until it stops or a touch holds it.
     bool Animating() const override { return expanded && fling.has_value(); }
     void Animate(float seconds) override;
+    // While open: Up and Down move the marked option, Enter or Space picks it.
+    bool TakesKey(Key key) override;
+    // A combo box; while open, its list of options follows it.
+    void DescribeAccess(AccessContext& context) const override;
+    void ActivateAccess(int option) override;
+    // The option the keyboard marks in the open list.
+    int highlighted = 0;
 
     void Awake() override;
     void Update() override;
@@ -68,6 +75,7 @@ public:
 
 private:
     void RefreshCaption();
+    std::string PlainCaption(const std::string& caption) const;
     // A finger that began on the open list.
     struct ListDrag {
         Vec2 start;

@@ -59,6 +59,15 @@ void AppendDropdownList(const Dropdown& dropdown, const OverlayContext& context)
         Rect r = toScreen(row);
         const bool selected = i == dropdown.value;
         list.commands.push_back(DrawRect{r, selected ? Color{0.87f, 0.93f, 1, 1} : Color{1, 1, 1, 1}, 0});
+        if (i == dropdown.highlighted) {
+            // The keyboard's mark, in the focus ring's colour.
+            const float w = std::max(2.0f, std::round(6 * scale));
+            const Color mark{0.09f, 0.16f, 0.42f, 1};
+            list.commands.push_back(DrawRect{{r.x, r.y, r.width, w}, mark, 0});
+            list.commands.push_back(DrawRect{{r.x, r.y + r.height - w, r.width, w}, mark, 0});
+            list.commands.push_back(DrawRect{{r.x, r.y + w, w, r.height - 2 * w}, mark, 0});
+            list.commands.push_back(DrawRect{{r.x + r.width - w, r.y + w, w, r.height - 2 * w}, mark, 0});
+        }
         DrawText t;
         t.rect = {r.x + 24 * scale, r.y, r.width - 48 * scale, r.height};
         // A left-to-right mark first: the rows line up on the left whatever script names them.

@@ -4,6 +4,35 @@
 
 namespace engine {
 
+std::string Label::AccessText() const {
+    if (decorative) return {};
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Markup is for the eye; line breaks read as spaces.
+        if (IsRich() && text[i] == '<') {
+            const size_t close = text.find('>', i);
+            const std::string_view tag = close == std::string::npos ? std::string_view() : std::string_view(text).substr(i, close - i + 1);
+            if (tag == "<b>" || tag == "</b>" || tag == "<i>" || tag == "</i>") {
+                i = close;
+                continue;
+            }
+        }
+        out += text[i] == '\n' ? ' ' : text[i];
+    }
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+void Label::DescribeAccess(AccessContext& context) const {
+    if (AccessText().empty()) return;
+    AccessNode node;
+    node.role = AccessRole::Text;
+    node.name = context.Name();
+    node.rect = context.onScreen;
+    context.Add(std::move(node));
+}
+
 bool ParseAlignment(std::string_view text, HAlign& h, VAlign& v) {
     h = HAlign::Center;
     v = VAlign::Middle;

@@ -23,12 +23,17 @@ public:
     // The language of the text when it is not the one the game's texts are in now (a language's
     // own name in a chooser); empty otherwise.
     std::string language;
+    // An icon drawn as a character (an arrow, a cross): a screen reader is told nothing of it.
+    bool decorative = false;
 
     virtual bool IsRich() const { return false; }
     void SetText(std::string value) { text = std::move(value); }
 
     void AppendDrawing(DrawContext& context) const override;
     bool CatchesTouches() const override { return raycastTarget; }
+    // Read as a text of its own, or as part of the name of the control it is on.
+    void DescribeAccess(AccessContext& context) const override;
+    std::string AccessText() const override;
 
     static void Describe(TypeBuilder<Label>& t) {
         t.Field("text", &Label::text)
@@ -41,7 +46,8 @@ public:
             .Field("wrap", &Label::wrap)
             .Field("alignment", &Label::alignment)
             .Field("raycastTarget", &Label::raycastTarget)
-            .Field("smooth", &Label::smooth);
+            .Field("smooth", &Label::smooth)
+            .Field("decorative", &Label::decorative);
     }
 };
 

@@ -25,4 +25,15 @@ bool Toggle::Press() {
     return true;
 }
 
+void Toggle::DescribeAccess(AccessContext& context) const {
+    AccessNode node;
+    node.role = AccessRole::CheckBox;
+    node.name = context.Name();
+    node.rect = context.onScreen;
+    node.checked = isOn;
+    node.disabled = !interactable;
+    context.Add(std::move(node));
+    context.coversChildren = true;
+}
+
 }  // namespace engine

@@ -21,6 +21,7 @@ public:
 
     bool TakesTaps() const override { return true; }
     void Tap() override { Press(); }
+    void DescribeAccess(AccessContext& context) const override;
 
     void Awake() override;
 

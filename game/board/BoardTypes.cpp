@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/driver/Driver.h"
+#include "game/board/BoardReader.h"
 #include "game/board/GameManager.h"
 #include "game/board/Tile.h"
 #include "game/board/TileStyleHolder.h"
@@ -15,6 +16,7 @@ namespace game {
 
 void RegisterBoardTypes(engine::TypeRegistry& registry) {
     registry.Register<GameManager>("GameManager");
+    registry.Register<BoardReader>("BoardReader");
     registry.Register<Tile>("Tile");
     registry.Register<TileStyleHolder>("TileStyleHolder");
     registry.Register<InputManager>("InputManager");

@@ -143,6 +143,7 @@ void GameManager::Move(MoveDirection md) {
     if (moveRunning) return;
     engine().GetLog().Info(std::string(Name(md)) + " move.");
     moveMade = false;
+    news = MoveNews{md, {}, 0, 0, 0, false, false};
     // Read once a move: every merge compares against it.
     goalTile = StoredLevel(engine());
     ResetMergedFlags();
@@ -159,6 +160,11 @@ void GameManager::Move(MoveDirection md) {
         while (towardZero ? MakeOneMoveDownIndex(line) : MakeOneMoveUpIndex(line)) moveMade = true;
     }
     if (moveMade) AfterMove();
+    AnnounceMove();
+}
+
+void GameManager::AnnounceMove() {
+    engine().Announce(DescribeMove(news, moveMade, ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0));
 }
 
 void GameManager::AfterMove() {
@@ -207,6 +213,7 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
             a->Number(SaturatingAdd(a->Number(), a->Number()));
             b->Number(0);
             a->mergedThisTurn = true;
+            news.merged.push_back(a->Number());
             a->PlayMergeAnimation();
             if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
             if (ScoreTracker::Instance) ScoreTracker::Instance->Score(SaturatingAdd(ScoreTracker::Instance->Score(), a->Number()));
@@ -238,6 +245,9 @@ void GameManager::Generate() {
     Tile* tile = EmptyTiles[static_cast<size_t>(k)];
     tile->Number(v == 0 ? 4 : 2);
     tile->PlayAppearAnimation();
+    news.newTile = tile->Number();
+    news.newRow = tile->indRow;
+    news.newColumn = tile->indCol;
     EmptyTiles.erase(EmptyTiles.begin() + k);
 }
 
@@ -302,6 +312,7 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
         if (std::all_of(lineMoveComplete.begin(), lineMoveComplete.end(), [](bool done) { return done; })) {
             moveRunning = false;
             if (moveMade) AfterMove();
+            AnnounceMove();
             State = ended ? GameState::GameOver : paused ? GameState::Paused : GameState::Playing;
             isGameOver = ended || paused;
             StopAllCoroutines();
@@ -332,6 +343,7 @@ engine::Routine GameManager::MoveOneLineStepped(TileLine line, int index, bool t
 
 void GameManager::YouWon() {
     wonReported = true;
+    news.won = true;
     State = GameState::GameOver;
     isGameOver = true;
     ended = true;
@@ -361,6 +373,7 @@ void GameManager::YouWon() {
 }
 
 void GameManager::GameOver() {
+    news.lost = true;
     State = GameState::GameOver;
     isGameOver = true;
     ended = true;

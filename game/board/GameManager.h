@@ -11,6 +11,7 @@
 #include "game/board/EndPanelLayout.h"
 #include "game/board/GameState.h"
 #include "game/board/KeptGame.h"
+#include "game/board/MoveNews.h"
 
 namespace engine {
 class Button;
@@ -117,6 +118,9 @@ private:
     bool leaving = false;      // a new game or the menu was confirmed: nothing is kept any more
     std::optional<KeptGame> kept;  // the game this scene continues, read when it was created
     EndPanelLayout endPanel;
+    // What the move under way did, announced at its end.
+    MoveNews news;
+    void AnnounceMove();
     void LayOutEndPanel();
 };
 

@@ -47,6 +47,7 @@ void SSTools::ShowMessage(engine::Engine& engine, const std::string& msg, Positi
     }
     engine::GameObject& clone = engine.Instantiate(*original);
     RemoveClone(engine, clone, time);
+    engine.Announce(msg);
 }
 
 void SSTools::SetPosition(engine::RectTransform& rectTransform, Position position) {

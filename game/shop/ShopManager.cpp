@@ -11,6 +11,7 @@
 #include "game/score/ScoreTracker.h"
 #include "game/shop/PurchaseTiles.h"
 #include "game/sound/AudioManager.h"
+#include "game/text/GameMultiLang.h"
 
 namespace game {
 
@@ -110,6 +111,9 @@ void ShopManager::PurchaseTileSuccess(int tileNumber) {
     // The last empty cell filled with nothing left to merge ends the game, as a move would.
     if (!board->CanMove()) board->GameOver();
     board->KeepGame();
+    std::string news = DescribePurchase(tileNumber, ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0);
+    if (board->State == GameState::GameOver) news += " " + GameMultiLang::GetTraduction("GAME_OVER");
+    engine().Announce(std::move(news));
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/text/TextTranslator.h"
 
 #include "engine/core/Engine.h"
+#include "engine/ui/AccessLabel.h"
 #include "engine/ui/Label.h"
 #include "game/text/GameMultiLang.h"
 
@@ -14,6 +15,12 @@ engine::Label* PlainLabelOf(const engine::GameObject& object) {
 
 void TextTranslator::Start() {
     engine::Label* label = PlainLabelOf(gameObject());
+    // A button showing only an icon takes the text as what a screen reader calls it.
+    if (!label)
+        if (auto* name = gameObject().GetComponent<engine::AccessLabel>()) {
+            name->name = GameMultiLang::GetTraduction(key);
+            return;
+        }
     if (!label) {
         engine().GetLog().Error("TextTranslator on '" + gameObject().Path() + "' has no standard label on its object");
         return;

@@ -1,5 +1,6 @@
 #pragma once
-// Gives the standard label on its object the text of `key`, once, before the label's first frame.
+// Gives the standard label on its object the text of `key`, once, before the label's first frame
+// (or, on an object without one, its AccessLabel the name).
 // The label keeps that text: a new language shows when the scene is loaded again.
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/ui/AccessLabel.h"
 #include "engine/ui/Label.h"
 #include "game/text/FontFix.h"
 #include "game/text/GameMultiLang.h"
@@ -24,7 +25,8 @@ void CheckTextScene(const std::vector<std::unique_ptr<engine::GameObject>>& root
         };
         if (auto* t = o.GetComponent<TextTranslator>()) {
             if (t->key.empty()) error("TextTranslator.key", "a translated label needs a key");
-            if (!PlainLabelOf(o)) error("TextTranslator", "needs a standard Label on the same object");
+            if (!PlainLabelOf(o) && !o.GetComponent<engine::AccessLabel>())
+                error("TextTranslator", "needs a standard Label on the same object (or an AccessLabel, which it names)");
         }
         if (auto* t = o.GetComponent<StyledTextTranslator>()) {
             if (t->key.empty()) error("StyledTextTranslator.key", "a translated label needs a key");

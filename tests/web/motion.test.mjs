@@ -87,15 +87,19 @@ test('with prefers-reduced-motion a move asks for fewer frames: none for pops af
   assert.ok(counts.reduce <= counts['no-preference'] - 5, JSON.stringify(counts));
 });
 
-test('Tab then Enter in the menu starts the game; the page keeps no focus of its own', async () => {
+test('Tab then Enter in the menu starts the game; the page shows no focus ring of its own', async () => {
   const b = await browser();
   try {
     const { page, drive, errors } = await openGame(b, site.url);
     await page.keyboard.press('Tab');
     await drive('frames 2');
     assert.equal((await drive('focus')).path, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
-    assert.equal(await page.evaluate(() => document.activeElement === document.body || document.activeElement === null ||
-      document.activeElement.tagName === 'CANVAS'), true);
+    // The page's focus is on the unseen element a screen reader reads for Play: no second ring shows.
+    assert.equal(await page.evaluate(() => {
+      const e = document.activeElement;
+      const unseen = e && e.closest('#access') && getComputedStyle(document.getElementById('access')).opacity === '0';
+      return e === document.body || e === null || e.tagName === 'CANVAS' || !!unseen;
+    }), true);
     await page.keyboard.press('Enter');
     const scene = await until(drive, 'scene', (s) => s.name === 'MainScene', 120);
     assert.equal(scene.name, 'MainScene');

@@ -270,9 +270,123 @@
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     },
+    access(tree) { showAccess(tree); },
+    announce(text) { announce(text); },
     size: { width: 390, height: 844, ratio: 1 },
     ready() { started = true; },
   };
+
+  // ---- what a screen reader reads ----
+  // The engine hands over its accessibility tree whenever it changed: one element per node, kept
+  // by the node's id and changed only where the node did, in the tree's order, over the canvas.
+  const layer = document.getElementById('access');
+  const said = document.getElementById('said');
+  const shown = new Map();  // id -> { element, node }
+  const roles = { button: 'button', checkbox: 'checkbox', combobox: 'combobox', listbox: 'listbox', option: 'option',
+                  grid: 'grid', row: 'row', gridcell: 'gridcell' };
+  const focusable = new Set(['button', 'checkbox', 'combobox', 'option', 'grid']);
+  let focusedId = null;
+  let ownFocus = false;  // the page itself moves the focus: not the player's choice to tell the engine
+  let domIds = 0;
+  const attr = (e, name, value) => {
+    if (value === null || value === undefined) { if (e.hasAttribute(name)) e.removeAttribute(name); }
+    else if (e.getAttribute(name) !== String(value)) e.setAttribute(name, String(value));
+  };
+  function elementFor(node) {
+    let entry = shown.get(node.id);
+    if (!entry || entry.node.role !== node.role) {
+      if (entry) entry.element.remove();
+      const e = document.createElement('div');
+      e.id = `k${++domIds}`;
+      const id = node.id;
+      if (focusable.has(node.role)) {
+        e.tabIndex = -1;
+        // A reader's activation (a double tap, its own Enter) is a click on the element.
+        e.addEventListener('click', (ev) => {
+          ev.preventDefault();
+          if (!M) return;
+          unlockAudio();
+          M.ccall('karvo_access_activate', 'number', ['string'], [id]);
+          schedule();
+        });
+        e.addEventListener('focus', () => {
+          if (ownFocus || !M) return;
+          focusedId = id;
+          M.ccall('karvo_access_focus', 'number', ['string'], [id]);
+          schedule();
+        });
+      }
+      entry = { element: e, node: {} };
+      shown.set(node.id, entry);
+    }
+    return entry;
+  }
+  function showAccess(tree) {
+    const language = tree.language || 'en';
+    attr(document.documentElement, 'lang', language);
+    attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
+    const box = canvas.getBoundingClientRect();
+    Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    const nodes = tree.nodes || [];
+    const alive = new Set(nodes.map((n) => n.id));
+    for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
+    const entries = nodes.map(elementFor);
+    let focusNow = null;
+    nodes.forEach((node, i) => {
+      const { element: e, node: old } = entries[i];
+      const parent = node.parent >= 0 ? nodes[node.parent] : null;
+      // A drop-down's list is read beside it: a combo box holds no children of its own.
+      const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
+      const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
+      if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
+        Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
+      }
+      attr(e, 'role', roles[node.role] || null);
+      const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
+      attr(e, 'aria-label', labelled && node.name ? node.name : null);
+      const text = node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name;
+      if (e.textContent !== text) e.textContent = text;
+      attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
+      attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
+      attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
+      attr(e, 'aria-disabled', node.disabled ? true : null);
+      if (node.role === 'combobox') {
+        const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
+        attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
+      }
+      if (node.focused) focusNow = node.id;
+      entries[i].node = { x: node.x - px, y: node.y - py, w: node.w, h: node.h };
+    });
+    // In the tree's order, each under the node it belongs to; moved only when out of place.
+    const lastChild = new Map();
+    nodes.forEach((node, i) => {
+      const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
+      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said.nextSibling : parent.firstChild);
+      if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
+      lastChild.set(parent, entries[i].element);
+    });
+    // The keyboard's focus in the game is the reader's focus on the page.
+    if (focusNow && focusNow !== focusedId) {
+      const entry = shown.get(focusNow);
+      ownFocus = true;
+      if (entry) entry.element.focus({ preventScroll: true });
+      ownFocus = false;
+    }
+    focusedId = focusNow;
+  }
+  // Announcements of one frame are said together; the same words again are said again.
+  let toSay = [];
+  function announce(text) {
+    if (!toSay.length) {
+      queueMicrotask(() => {
+        said.textContent = '';
+        const words = toSay.join(' ');
+        toSay = [];
+        setTimeout(() => { said.textContent = words; }, 50);
+      });
+    }
+    toSay.push(text);
+  }
 
 
   // ---- one tab at a time holds the game's storage ----

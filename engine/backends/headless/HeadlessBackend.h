@@ -38,6 +38,12 @@ public:
     void SetScreenNeverSleeps(bool never) override { neverSleeps = never; }
     bool IsHeadless() const override { return true; }
     float PixelsPerPoint() const override { return pixelsPerPoint; }
+    bool WantsAccessibility() const override { return screenReader; }
+    void UpdateAccessibility(const AccessTree& tree) override {
+        lastAccess = tree;
+        ++accessUpdates;
+    }
+    void Announce(const std::string& text) override { announcedToReader.push_back(text); }
 
     Vec2 screen;
     double step;
@@ -48,6 +54,11 @@ public:
     bool canQuit = true;
     // Above 1 it stands for a high-density screen: a pointer reports points, not pixels.
     float pixelsPerPoint = 1;
+    // True stands for a platform with a screen reader to tell (a web page): what it was told.
+    bool screenReader = false;
+    AccessTree lastAccess;
+    int accessUpdates = 0;
+    std::vector<std::string> announcedToReader;
     HeadlessAudio audio;
 };
 

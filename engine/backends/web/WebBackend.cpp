@@ -9,6 +9,7 @@
 
 #include "engine/backends/sdl/TextDirection.h"
 #include "engine/backends/sdl/TextLayout.h"
+#include "engine/core/AccessJson.h"
 #include "engine/core/Engine.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
@@ -37,6 +38,8 @@ EM_JS(int, karvo_js_reduced_motion, (), {
     return Module.karvoMotionQuery.matches ? 1 : 0;
 });
 EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); });
+EM_JS(void, karvo_js_access, (const char* json), { Module.karvo.access(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, karvo_js_announce, (const char* text), { Module.karvo.announce(UTF8ToString(text)); });
 
 namespace engine {
 
@@ -189,6 +192,15 @@ bool WebBackend::CaptureScreen(const std::filesystem::path& file, std::string& e
 
 void WebBackend::SetScreenNeverSleeps(bool never) {
     karvo_js_keep_awake(never ? 1 : 0);
+}
+
+void WebBackend::UpdateAccessibility(const AccessTree& tree) {
+    const nlohmann::json page{{"language", tree.language}, {"nodes", AccessNodesJson(tree, pixelRatio)}};
+    karvo_js_access(page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+void WebBackend::Announce(const std::string& text) {
+    karvo_js_announce(text.c_str());
 }
 
 void WebBackend::SetFixedStep(double seconds) {

@@ -56,6 +56,10 @@ public:
     void SetFixedStep(double seconds) override;
     // The page's prefers-reduced-motion, as of the frame's start.
     bool PrefersReducedMotion() const override { return reducedMotion; }
+    // The page keeps elements a screen reader reads over the canvas, and a polite live region.
+    bool WantsAccessibility() const override { return true; }
+    void UpdateAccessibility(const AccessTree& tree) override;
+    void Announce(const std::string& text) override;
 
 private:
     Vec2 screen{390, 844};

@@ -156,7 +156,8 @@ const std::set<std::string> SameAsEnglish{
     "*:SHARE_EXTRA_SUBJECT", "*:APP_NAME", "de:VERSION", "fr:VERSION", "sv:VERSION", "da:VERSION", "de:LEVEL_NORMAL",
     "es:LEVEL_NORMAL", "fr:LEVEL_NORMAL", "pt:LEVEL_NORMAL", "tr:LEVEL_NORMAL", "sv:LEVEL_NORMAL", "da:LEVEL_NORMAL",
     "nb:LEVEL_NORMAL", "fr:SCORE", "nl:SCORE", "de:GAME_SHOP", "fr:GAME_MENU", "it:GAME_MENU", "pt:GAME_MENU",
-    "pl:GAME_MENU", "nl:GAME_MENU", "da:GAME_MENU", "id:GAME_MENU", "ms:GAME_MENU", "nl:RATE_LATER"};
+    "pl:GAME_MENU", "nl:GAME_MENU", "da:GAME_MENU", "id:GAME_MENU", "ms:GAME_MENU", "nl:RATE_LATER",
+    "fr:SCORE_NOW", "nl:SCORE_NOW"};
 
 TEST(ShippedLanguages, NoTextIsLeftInEnglishBeyondTheAllowedOnes) {
     TranslationTable english;

@@ -187,7 +187,9 @@ TEST_F(ShippedFonts, ChineseJapaneseAndKoreanTextTakesItsOwnLanguagesLetterShape
                           {"设置", "zh-Hans"}, {"語言", "zh-Hant"}, {"Karvo 2048 をプレイ", "ja"}};
     for (auto& c : cases)
         for (auto& piece : fonts.Pieces(FontFace::Regular, c.text, c.language))
-            if (IsCjk(Decode(piece.text)[0])) EXPECT_EQ(fonts.FallbackLanguage(piece.source), c.language) << c.text;
+            if (IsCjk(Decode(piece.text)[0])) {
+                EXPECT_EQ(fonts.FallbackLanguage(piece.source), c.language) << c.text;
+            }
 
     // 言 and 置 as a Japanese reader writes them differ from the Simplified Chinese shapes, 語 from
     // the Traditional ones.
