@@ -4,6 +4,7 @@
 // power cut can take back).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ public:
 struct Game {
     explicit Game(const std::filesystem::path& folder, engine::FileSystem* fs = nullptr)
         : store(folder, &log, fs) {
+        // As the game's main() sets it: large buffers go back to the system when freed.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         log.echoToStderr = false;
         running = &host.Start(backend, store, log, game::GameConfig(KARVO_ASSETS_DIR, 1));
         driver = host.driver.get();
@@ -165,10 +168,10 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
                                             : "setboard 2 2 4 4 0 8 8 2 2 0 4 4 16 16 0 2 2 8 8 0 32 32 4 4 0";
     // The floor's move runs on the same board, interleaved with the game's, into a file of the
     // same folder: both see the same machine at the same moment.
-    floor_bench::Board start{};
+    floor_bench::Game start;
     {
         std::istringstream numbers(board + std::string_view("setboard").size());
-        for (auto& row : start)
+        for (auto& row : start.cells)
             for (int& v : row) numbers >> v;
     }
     const int fd = ::open((scratch.path / "floor").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -186,9 +189,9 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
         g.Drain();
-        floor_bench::Board plain = start;
+        floor_bench::Game plain = start;
         const auto floorBegin = Clock::now();
-        benchmark::DoNotOptimize(floor_bench::MoveLeftAndWrite(plain, fd));
+        benchmark::DoNotOptimize(floor_bench::Move(plain, floor_bench::Direction::Left, fd));
         floorMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - floorBegin).count());
     }
     ::close(fd);
@@ -201,6 +204,68 @@ void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     state.counters["writes_per_move"] = static_cast<double>(writes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ImmediateMoveWithMerges)->Arg(2)->Arg(10)->UseManualTime()->Iterations(5000);
+
+// Random moves of real games, a new game when one ends, against the floor playing its own games
+// the same way into a file of the same folder. Runs of up to 100 moves of each are taken in turns
+// and timed apart from the new games. The figures: the mean time of a move over the whole count,
+// and the median of the runs' means, which a loaded machine's preemptions move far less.
+void BM_RealGameMoves(benchmark::State& state) {
+    Scratch scratch;
+    Game g(scratch.path);
+    if (!g.StartImmediate()) return state.SkipWithError("the game scene did not load");
+    const int fd = ::open((scratch.path / "floor").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return state.SkipWithError("the floor's file can't be opened");
+    const std::int64_t count = state.range(0);
+    std::mt19937 random(11);
+    const game::MoveDirection directions[] = {game::MoveDirection::Left, game::MoveDirection::Right,
+                                              game::MoveDirection::Up, game::MoveDirection::Down};
+    const floor_bench::Direction floorDirections[] = {floor_bench::Direction::Left, floor_bench::Direction::Right,
+                                                      floor_bench::Direction::Up, floor_bench::Direction::Down};
+    floor_bench::Game plain;
+    std::uint32_t floorSeed = 1;
+    floor_bench::NewGame(plain, floorSeed);
+    double gameSeconds = 0, floorSeconds = 0;
+    std::vector<double> gameRuns, floorRuns;  // microseconds a move, one entry a run
+    for (auto _ : state) {
+        for (std::int64_t done = 0; done < count;) {
+            game::GameManager* manager = game::GameManager::Instance;
+            if (manager->isGameOver && !(manager = g.StartImmediate()))
+                return state.SkipWithError("the game scene did not load again");
+            std::int64_t run = 0;
+            auto begin = Clock::now();
+            for (; run < 100 && done + run < count && !manager->isGameOver; ++run) manager->Move(directions[random() % 4]);
+            const double gameRun = std::chrono::duration<double>(Clock::now() - begin).count();
+            g.Drain();
+            double floorRun = 0;
+            for (std::int64_t k = 0; k < run;) {
+                if (plain.over) floor_bench::NewGame(plain, ++floorSeed);
+                begin = Clock::now();
+                for (; k < run && !plain.over; ++k)
+                    benchmark::DoNotOptimize(floor_bench::Move(plain, floorDirections[random() % 4], fd));
+                floorRun += std::chrono::duration<double>(Clock::now() - begin).count();
+            }
+            gameSeconds += gameRun;
+            floorSeconds += floorRun;
+            if (run > 0) {
+                gameRuns.push_back(gameRun * 1e6 / static_cast<double>(run));
+                floorRuns.push_back(floorRun * 1e6 / static_cast<double>(run));
+            }
+            done += run;
+        }
+    }
+    ::close(fd);
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double moves = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["us_per_move"] = gameSeconds * 1e6 / moves;
+    state.counters["floor_us_per_move"] = floorSeconds * 1e6 / moves;
+    state.counters["run_p50_us"] = median(gameRuns);
+    state.counters["floor_run_p50_us"] = median(floorRuns);
+    state.counters["ratio"] = state.counters["run_p50_us"] / state.counters["floor_run_p50_us"];
+}
+BENCHMARK(BM_RealGameMoves)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Random moves until no move is left, then a new game as the player's button makes one.
 void BM_RandomGamesToTheEnd(benchmark::State& state) {

@@ -45,14 +45,36 @@ endforeach()
 
 add_custom_target(karvo_desktop_files ALL DEPENDS ${desktop_files})
 
+# Scenes and templates are installed without their indentation (a third of their size); the
+# source tree keeps them readable.
+file(GLOB_RECURSE json_assets CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/assets/*.json)
+set(packed_dir ${CMAKE_BINARY_DIR}/packed-assets)
+set(packed_files)
+foreach(name ${json_assets})
+  list(APPEND packed_files ${packed_dir}/${name})
+endforeach()
+list(TRANSFORM json_assets PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE json_sources)
+add_custom_command(OUTPUT ${packed_files}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/pack_json.py ${CMAKE_SOURCE_DIR}/assets ${packed_dir} ${json_assets}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/pack_json.py ${json_sources}
+  COMMENT "Packing the scenes and templates for the install")
+add_custom_target(karvo_packed_assets ALL DEPENDS ${packed_files})
+
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS karvo2048 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET karvo_window)
   install(TARGETS karvo_window LIBRARY DESTINATION ${KARVO_INSTALL_MODULE_DIR})
 endif()
-# Every file under assets: languages, fonts, scenes and sounds added later come along.
+# Every file under assets: languages, fonts, scenes and sounds added later come along. The JSON
+# files come packed; of the sounds only Ogg Vorbis, which the window plays (other encodings are
+# the browser's).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${KARVO_INSTALL_ASSETS_DIR}
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN "*.json" EXCLUDE REGEX "/sounds/[^/]*$" EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/sounds/ DESTINATION ${KARVO_INSTALL_ASSETS_DIR}/sounds
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES_MATCHING PATTERN "*.ogg")
+install(DIRECTORY ${packed_dir}/ DESTINATION ${KARVO_INSTALL_ASSETS_DIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # The entry starts the game by its full path, which only the install knows (`--prefix` may move
 # it): a menu then needs no PATH holding the folder, such as Debian's /usr/games.

@@ -28,7 +28,8 @@ package_packages=(dpkg-dev file lintian)
 test_packages=(desktop-file-utils appstream postgresql "${package_packages[@]}")
 fuzz_packages=(clang libclang-rt-14-dev python3)
 e2e_packages=(xvfb xdotool python3)
-bench_packages=(xvfb strace xdotool python3)
+# linux-perf: the profiles the README's benchmark section takes of the move.
+bench_packages=(xvfb strace xdotool python3 linux-perf)
 # The web build (emscripten, its optimiser's acorn, the sound encoders, the icon renderer) and its
 # browser tests (node, npm, Chromium, Firefox ESR, WebKitGTK's driver and MiniBrowser on Xvfb).
 web_packages=(emscripten node-acorn nodejs chromium vorbis-tools lame librsvg2-bin python3 python3-fonttools python3-brotli

@@ -1,6 +1,6 @@
 /* The floor of a cold start: the least a program must do to show a window of the game's size with
- * something drawn in it. SDL2 window, software renderer, one rectangle, one line of SDL_ttf text,
- * presented; then "ready" on stdout. With --idle it then blocks in SDL_WaitEvent until it is told
+ * something drawn in it. SDL2 window, software renderer, one line of SDL_ttf text, presented; then
+ * "ready" on stdout. With --idle it then blocks in SDL_WaitEvent until it is told
  * to quit, the floor of an idle window.
  *
  *     window_floor WIDTH HEIGHT FONT.ttf [--idle]
@@ -34,9 +34,6 @@ int main(int argc, char** argv) {
     }
     SDL_SetRenderDrawColor(renderer, 250, 248, 239, 255);
     SDL_RenderClear(renderer);
-    SDL_Rect rect = {w / 10, h / 4, w * 8 / 10, w * 8 / 10};
-    SDL_SetRenderDrawColor(renderer, 187, 173, 160, 255);
-    SDL_RenderFillRect(renderer, &rect);
     SDL_Color ink = {119, 110, 101, 255};
     SDL_Surface* text = TTF_RenderUTF8_Blended(font, "2048", ink);
     SDL_Texture* texture = text ? SDL_CreateTextureFromSurface(renderer, text) : NULL;

@@ -4,14 +4,24 @@
 
 namespace engine {
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text, std::string_view more) {
     std::lock_guard lock(mutex);
     if (echoToStderr) {
-        std::fprintf(stderr, "%s %.*s\n", level == LogLevel::Error ? "[error]" : "[info]", static_cast<int>(text.size()),
-                     text.data());
+        std::fprintf(stderr, "%s %.*s%.*s\n", level == LogLevel::Error ? "[error]" : "[info]",
+                     static_cast<int>(text.size()), text.data(), static_cast<int>(more.size()), more.data());
     }
-    kept.push_back({level, std::string(text)});
-    keptBytes += text.size();
+    // Once the log is full, the line dropped lends its buffer to the new one: a session that logs
+    // every move allocates nothing for it.
+    std::string line;
+    if (kept.size() >= MaxKeptLines) {
+        line = std::move(kept.front().text);
+        keptBytes -= line.size();
+        kept.pop_front();
+        if (taken > 0) --taken;
+    }
+    line.assign(text).append(more);
+    keptBytes += line.size();
+    kept.push_back({level, std::move(line)});
     while (kept.size() > 1 && (kept.size() > MaxKeptLines || keptBytes > MaxKeptBytes)) {
         keptBytes -= kept.front().text.size();
         kept.pop_front();

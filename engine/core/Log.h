@@ -28,8 +28,10 @@ public:
 
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    // One line of two parts, joined without a string of their own: lines written at every move.
+    void Info(std::string_view text, std::string_view more) { Write(LogLevel::Info, text, more); }
     // Safe from any thread: the store's background writer reports through it.
-    void Write(LogLevel level, std::string_view text);
+    void Write(LogLevel level, std::string_view text, std::string_view more = {});
 
     // Lines written since the last call and still kept, oldest first.
     std::vector<LogLine> TakeLines();

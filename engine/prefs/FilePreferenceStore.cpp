@@ -49,6 +49,11 @@ std::optional<PrefValue> FilePreferenceStore::Get(std::string_view key) const {
     return it->second;
 }
 
+const PrefValue* FilePreferenceStore::Find(std::string_view key) const {
+    auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+}
+
 void FilePreferenceStore::MarkChanged(std::string_view key) {
     unsaved = true;
     if (wholeNext) return;

@@ -111,6 +111,7 @@ public:
 
     bool HasKey(std::string_view key) const override;
     std::optional<PrefValue> Get(std::string_view key) const override;
+    const PrefValue* Find(std::string_view key) const override;
     void Set(std::string_view key, PrefValue value) override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;

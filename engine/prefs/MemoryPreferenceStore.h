@@ -15,6 +15,10 @@ public:
         if (it == values.end()) return std::nullopt;
         return it->second;
     }
+    const PrefValue* Find(std::string_view key) const override {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
+    }
     void Set(std::string_view key, PrefValue value) override { values.insert_or_assign(std::string(key), std::move(value)); }
     void DeleteKey(std::string_view key) override {
         auto it = values.find(key);

@@ -12,21 +12,21 @@ bool SamePrefValue(const PrefValue& a, const PrefValue& b) {
 }
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t def) const {
-    auto v = Get(key);
-    if (v && std::holds_alternative<std::int32_t>(*v)) return std::get<std::int32_t>(*v);
-    return def;
+    const PrefValue* v = Find(key);
+    const auto* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    return i ? *i : def;
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float def) const {
-    auto v = Get(key);
-    if (v && std::holds_alternative<float>(*v)) return std::get<float>(*v);
-    return def;
+    const PrefValue* v = Find(key);
+    const auto* f = v ? std::get_if<float>(v) : nullptr;
+    return f ? *f : def;
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view def) const {
-    auto v = Get(key);
-    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
-    return std::string(def);
+    const PrefValue* v = Find(key);
+    const auto* s = v ? std::get_if<std::string>(v) : nullptr;
+    return s ? *s : std::string(def);
 }
 
 }  // namespace engine

@@ -38,6 +38,9 @@ public:
 
     virtual bool HasKey(std::string_view key) const = 0;
     virtual std::optional<PrefValue> Get(std::string_view key) const = 0;
+    // The value itself, or null when the key is absent: no copy. Valid until the key is next set
+    // or deleted. The typed reads go through it: the game reads its switches at every sound.
+    virtual const PrefValue* Find(std::string_view key) const = 0;
     virtual void Set(std::string_view key, PrefValue value) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;

@@ -141,7 +141,7 @@ void GameManager::FillDifficultyLabels() {
 void GameManager::Move(MoveDirection md) {
     // A second stepped move over a running one would end both at the first one's end.
     if (moveRunning) return;
-    engine().GetLog().Info(std::string(Name(md)) + " move.");
+    engine().GetLog().Info(Name(md), " move.");
     moveMade = false;
     news = MoveNews{md, {}, 0, 0, 0, false, false};
     // Read once a move: every merge compares against it.

@@ -71,7 +71,7 @@ std::string FormatKeptGame(const KeptGame& game) {
     // A number that is no tile (a board set by hand) is written so that the reader drops the game.
     for (std::int32_t n : game.numbers)
         *at++ = n == 0 ? '0'
-                : n > 0 && std::has_single_bit(static_cast<std::uint32_t>(n)) && n <= (1 << 30)
+                : n > 0 && (n & (n - 1)) == 0 && n <= (1 << 30)
                     ? CellDigits[static_cast<size_t>(std::countr_zero(static_cast<std::uint32_t>(n)))]
                     : '?';
     return std::string(buffer, at);
@@ -139,7 +139,7 @@ std::optional<KeptGame> ReadKeptGame(engine::Engine& engine) {
 }
 
 void StoreKeptGame(engine::Engine& engine, const KeptGame& game) {
-    engine.Prefs().SetString(KeptGameKey, FormatKeptGame(game));
+    engine.Prefs().Set(KeptGameKey, FormatKeptGame(game));
     engine.Prefs().Save();
 }
 

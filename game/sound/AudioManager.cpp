@@ -49,7 +49,7 @@ void AudioManager::PlaySound(const std::string& name) {
 }
 
 void AudioManager::StopSound(const std::string& name) {
-    engine().GetLog().Info("stop sound: " + name);
+    engine().GetLog().Info("stop sound: ", name);
     for (Sound& s : sounds)
         if (s.name == name && s.audioSource) s.audioSource->Stop();
 }

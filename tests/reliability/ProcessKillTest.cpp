@@ -52,6 +52,7 @@ public:
 
     bool HasKey(std::string_view key) const override { return inner.HasKey(key); }
     std::optional<engine::PrefValue> Get(std::string_view key) const override { return inner.Get(key); }
+    const engine::PrefValue* Find(std::string_view key) const override { return inner.Find(key); }
     void Set(std::string_view key, engine::PrefValue value) override { inner.Set(key, std::move(value)); }
     void DeleteKey(std::string_view key) override { inner.DeleteKey(key); }
     void DeleteAll() override { inner.DeleteAll(); }

@@ -70,6 +70,10 @@ public:
 
     bool HasKey(std::string_view key) const override { return values.find(key) != values.end(); }
     std::optional<PrefValue> Get(std::string_view key) const override;
+    const PrefValue* Find(std::string_view key) const override {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
+    }
     void Set(std::string_view key, PrefValue value) override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;

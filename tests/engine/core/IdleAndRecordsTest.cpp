@@ -128,6 +128,11 @@ TEST(BoundedRecords, TheLogKeepsItsNewestLinesAndTakesOnlyWhatIsStillKept) {
     EXPECT_EQ(taken.back().text, "line " + std::to_string(engine::Log::MaxKeptLines + 9));
     log.Error("after");
     EXPECT_EQ(log.TakeLines().size(), 1u) << "what was taken stays taken after old lines are dropped";
+    // A full log lends the dropped line's buffer to the new one: nothing of the old text is left.
+    log.Info(std::string(200, 'z'));
+    for (size_t i = 0; i < engine::Log::MaxKeptLines; ++i) log.Info("move ", std::to_string(i));
+    EXPECT_EQ(log.AllLines().back().text, "move " + std::to_string(engine::Log::MaxKeptLines - 1));
+    EXPECT_FALSE(log.Contains("zz"));
 
     // Long lines are bounded by their bytes too; one line longer than the bound is still kept.
     const std::string big(engine::Log::MaxKeptBytes / 4, 'x');

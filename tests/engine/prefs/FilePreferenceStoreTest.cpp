@@ -244,6 +244,42 @@ TEST_F(FilePrefsTest, EveryTypeAndDeleteSurvivesReopen) {
     EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
 }
 
+// The typed reads take the stored value in place: after deletes, a clear and type changes each
+// read is the current value, never a freed one.
+TEST_F(FilePrefsTest, ReadsAfterDeletesAndClearsAreTheCurrentValues) {
+    auto store = Open();
+    Model model;
+    auto check = [&](const char* when) {
+        for (int i = 0; i < 300; ++i) {
+            const std::string key = "key." + std::to_string(i);
+            auto it = model.find(key);
+            SCOPED_TRACE(std::string(when) + " " + key);
+            ASSERT_EQ(store->HasKey(key), it != model.end());
+            const PrefValue* found = store->Find(key);
+            ASSERT_EQ(found != nullptr, it != model.end());
+            if (!found) continue;
+            EXPECT_TRUE(SamePrefValue(*found, it->second));
+            EXPECT_EQ(store->GetInt(key, -1), std::holds_alternative<std::int32_t>(it->second) ? std::get<std::int32_t>(it->second) : -1);
+        }
+    };
+    for (int i = 0; i < 200; ++i) store->SetInt("key." + std::to_string(i), i), model["key." + std::to_string(i)] = i;
+    check("set");
+    for (int i = 0; i < 200; i += 2) store->DeleteKey("key." + std::to_string(i)), model.erase("key." + std::to_string(i));
+    check("half deleted");
+    for (int i = 0; i < 300; i += 3) {
+        const std::string key = "key." + std::to_string(i);
+        store->SetString(key, std::string(40, static_cast<char>('a' + i % 26)));
+        model[key] = std::string(40, static_cast<char>('a' + i % 26));
+    }
+    check("set again as text");
+    store->DeleteAll();
+    model.clear();
+    check("cleared");
+    store->SetFloat("key.7", 0.5f);
+    model["key.7"] = 0.5f;
+    check("one after the clear");
+}
+
 TEST_F(FilePrefsTest, MissingFolderIsAnEmptyStoreAndFirstSaveCreatesIt) {
     {
         auto store = Open();
