@@ -131,6 +131,19 @@
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },
+    // One changed part of the canvas: what follows paints inside it only, over the clear colour
+    // unless something opaque covers the whole part.
+    clip(x, y, w, h, r, g, b, a, fill) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+      if (fill) {
+        ctx.fillStyle = css(r, g, b, a);
+        ctx.fillRect(x, y, w, h);
+      }
+    },
+    unclip() { ctx.restore(); },
     rect(x0, y0, w0, h0, r, g, b, a, radius) {
       // Edges on whole pixels: rectangles that meet leave no seam between them.
       const x = Math.round(x0), y = Math.round(y0);
@@ -436,6 +449,9 @@
     M._karvo_resize(w, h, ratio);
     schedule();
   }
+
+  // The browser may drop a canvas's pixels (memory pressure, a lost GPU): everything is painted again.
+  canvas.addEventListener('contextrestored', () => { if (M) M._karvo_repaint(); });
 
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
