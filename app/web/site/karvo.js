@@ -484,40 +484,62 @@
     return onPage(String(line), answer);
   });
 
+  // The WebAssembly compiles and the game's data arrives while the faces load and the storage is
+  // taken; main() (the first frame) waits for all of them. The page's loading state shows meanwhile.
   async function startGame() {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     // The game reads its storage as it starts: whether this tab may write it must be known by then.
     const storageTaken = takeStorage().catch(() => { holds = true; });
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
     // Text is measured as it is drawn: the faces must be there before the first frame.
     const faces = ['16px DejaVuSans', 'bold 16px DejaVuSans'].map((f) => document.fonts.load(f).catch(() => null));
-    // The time limit is cleared once they came: a still page runs no timer of its own.
-    let limit;
-    await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
-    clearTimeout(limit);
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(box.width * ratio));
-    canvas.height = Math.max(1, Math.round(box.height * ratio));
-    // main() runs the first frame: the size must be known by then.
-    karvo.size = { width: canvas.width, height: canvas.height, ratio };
+    let begin, failed;
+    const pageReady = new Promise((resolve) => { begin = resolve; });
+    const wasmFailed = new Promise((resolve, reject) => { failed = reject; });
     const module = {
       karvo,
       canvas,
       locateFile: (name) => name.replace(/^karvo2048\./, `karvo2048.${BUILD}.`),
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
+      // The page began compiling it (see index.html); where that failed (a host sending the wrong
+      // type), it is fetched and compiled whole.
+      instantiateWasm(imports, receive) {
+        const url = `karvo2048.${BUILD}.wasm`;
+        (window.karvoWasm || Promise.reject(new Error('not begun')))
+          .catch(() => fetch(url, { credentials: 'same-origin' })
+            .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`${url}: HTTP ${r.status}`))))
+            .then((bytes) => WebAssembly.compile(bytes)))
+          .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+          .catch((e) => failed(new Error(`the game's WebAssembly could not be loaded: ${e && e.message || e}`)));
+        return {};
+      },
+      preRun: [() => {
+        module.addRunDependency('karvo-page');
+        pageReady.then(() => module.removeRunDependency('karvo-page'));
+      }],
     };
+    const created = window.createKarvo(module);
+    created.catch(() => {});  // reported where it is awaited
+    // The time limit is cleared once they came: a still page runs no timer of its own.
+    let limit;
+    await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
+    clearTimeout(limit);
     await storageTaken;
-    M = await window.createKarvo(module);
+    const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.max(1, Math.round(box.width * ratio));
+    canvas.height = Math.max(1, Math.round(box.height * ratio));
+    // main() runs the first frame: the size must be known by then.
+    karvo.size = { width: canvas.width, height: canvas.height, ratio };
+    begin();
+    M = await Promise.race([created, wasmFailed]);
     // Taken over while the game was starting.
     if (holds && !storeHeld) tookOver();
     if (!started) {
       console.error('karvo2048: the game did not start');
       return;
     }
+    document.getElementById('loading').hidden = true;
     window.karvoFirstFrame = performance.now();
     document.body.dataset.ready = '1';
     resolveReady();
@@ -528,6 +550,11 @@
       resize();
     });
     schedule();
+    // The worker caches the whole site for offline play: after the first frame, so its downloads
+    // don't compete with the game's own.
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
   startGame().catch((e) => console.error(`karvo2048: the game did not start: ${e && e.stack || e}`));
 })();
