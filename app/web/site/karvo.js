@@ -126,8 +126,10 @@
 
   // ---- what the engine calls (Module.karvo) ----
   const karvo = {
-    begin(r, g, b, a) {
+    // A whole repaint; the clear colour first unless something opaque covers the whole canvas.
+    begin(r, g, b, a, fill) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
+      if (!fill) return;
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },

@@ -13,7 +13,7 @@
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
-EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo.begin(r, g, b, a); });
+EM_JS(void, karvo_js_begin, (float r, float g, float b, float a, int fill), { Module.karvo.begin(r, g, b, a, fill != 0); });
 EM_JS(void, karvo_js_clip, (int x, int y, int w, int h, float r, float g, float b, float a, int fill),
       { Module.karvo.clip(x, y, w, h, r, g, b, a, fill != 0); });
 EM_JS(void, karvo_js_unclip, (), { Module.karvo.unclip(); });
@@ -195,8 +195,11 @@ void WebBackend::Draw(const DrawList& list) {
 
 void WebBackend::PaintAll() {
     const Color& clear = lastDrawn.clear;
-    karvo_js_begin(clear.r, clear.g, clear.b, clear.a);
-    for (const DrawCommand& command : lastDrawn.commands) DrawCommandOnPage(command);
+    // The backdrop covers the whole canvas: filling it with the clear colour first is wasted work.
+    const std::optional<size_t> covering =
+        LastCovering(lastDrawn, {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
+    karvo_js_begin(clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
+    for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i) DrawCommandOnPage(lastDrawn.commands[i]);
 }
 
 void WebBackend::Repaint() {
