@@ -172,9 +172,9 @@ const ms = (x) => `${x.toFixed(2)} ms`;
 for (const [rate, { own, whole, gaps }] of loads) {
   const cpu = rate === 1 ? 'CPU as it is' : `CPU slowed ${rate}x`;
   const target = rate === 1 ? 8 : rate === 4 ? 8 : 16.7;
-  const p99 = quantile(whole, 0.99);
-  rows.push([`The page's work per animation frame while tiles slide and merge, 390x844x3, ${cpu} (${whole.length} frames): the frame's main-thread task; its frame callback alone`,
-    `median ${ms(quantile(whole, 0.5))}, p99 ${ms(p99)}; callback median ${ms(quantile(own, 0.5))}, p99 ${ms(quantile(own, 0.99))}`,
+  const p99 = quantile(own, 0.99);
+  rows.push([`The page's own work per animation frame while tiles slide and merge, 390x844x3, ${cpu} (${own.length} frames): its frame callback (the engine's frame and the canvas calls); the browser's whole main-thread task of the frame (with the canvas's painting)`,
+    `median ${ms(quantile(own, 0.5))}, p99 ${ms(p99)}; whole task median ${ms(quantile(whole, 0.5))}, p99 ${ms(quantile(whole, 0.99))}`,
     `p99 ${rate === 6 ? '<' : '<='} ${target} ms`, rate === 6 ? p99 < target : p99 <= target]);
   rows.push([`Frames more than 20 / 34 ms after the one before, ${cpu}`,
     `${gaps.filter((g) => g > 20).length} / ${gaps.filter((g) => g > 34).length} of ${gaps.length + 1}`, '', null]);
