@@ -92,10 +92,28 @@ done
 # script, WebAssembly or data of another, whatever caches sit between it and the host.
 build=$(cat "$out"/karvo2048.js "$out"/karvo2048.wasm "$out"/karvo2048.data "$out"/karvo.js "$out"/fonts.css "$out"/fonts.js \
         | sha256sum | cut -c1-12)
-for f in karvo2048.js karvo2048.wasm karvo2048.data karvo.js fonts.css fonts.js; do
+for f in karvo2048.js karvo2048.wasm karvo2048.data karvo.js; do
     mv "$out/$f" "$out/${f%.*}.$build.${f##*.}"
 done
 sed -i "s/__BUILD__/$build/g" "$out/index.html" "$out/karvo.$build.js"
+# The font faces and their families go into the page itself: a first visit waits for no
+# stylesheet or script before the page can show its loading state.
+python3 - "$out" <<'PY'
+import os, sys
+out = sys.argv[1]
+page = os.path.join(out, 'index.html')
+text = open(page).read()
+def put(marker, replacement):
+    global text
+    start = text.index(f'<!-- {marker}')
+    end = text.index('-->', start) + 3
+    text = text[:start] + replacement + text[end:]
+put('FONT FACES', '<style>\n' + open(os.path.join(out, 'fonts.css')).read() + '</style>')
+put('FONT STACK', '<script>\n' + open(os.path.join(out, 'fonts.js')).read() + '</script>')
+open(page, 'w').write(text)
+os.remove(os.path.join(out, 'fonts.css'))
+os.remove(os.path.join(out, 'fonts.js'))
+PY
 
 "$root/tools/make_icons.sh" "$out/icons" 192 512
 # Launchers that cut their own shape and home screens that round their own corners get the

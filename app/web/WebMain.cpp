@@ -109,6 +109,11 @@ EMSCRIPTEN_KEEPALIVE void karvo_resize(float width, float height, float ratio) {
     if (app) app->backend.Resize(width, height, ratio);
 }
 
+// The canvas lost its pixels (its context was restored): they are painted again at once.
+EMSCRIPTEN_KEEPALIVE void karvo_repaint() {
+    if (app) app->backend.Repaint();
+}
+
 EMSCRIPTEN_KEEPALIVE void karvo_suspend() {
     if (app) app->backend.Suspend();
 }

@@ -179,4 +179,24 @@ std::vector<PixelRect> CoverParts(const std::vector<PixelRect>& places, int widt
     return region.rects;
 }
 
+bool FillsWhole(const DrawRect& d, const PixelRect& part) {
+    if (!std::isfinite(d.rect.x + d.rect.y + d.rect.width + d.rect.height + d.radius)) return false;
+    const long x0 = std::lround(d.rect.x), x1 = std::lround(d.rect.x + d.rect.width);
+    const long y0 = std::lround(d.rect.y), y1 = std::lround(d.rect.y + d.rect.height);
+    const long r = std::max(0L, std::lround(d.radius)) + 1;
+    auto inside = [&](long ax0, long ay0, long ax1, long ay1) {
+        return part.x >= ax0 && part.y >= ay0 && part.x + part.width <= ax1 && part.y + part.height <= ay1;
+    };
+    return inside(x0 + r, y0, x1 - r, y1) || inside(x0, y0 + r, x1, y1 - r);
+}
+
+std::optional<size_t> LastCovering(const DrawList& list, const PixelRect& part) {
+    for (size_t i = list.commands.size(); i-- > 0;) {
+        const auto* rect = std::get_if<DrawRect>(&list.commands[i]);
+        // An alpha under 1 blends with what is below, however little.
+        if (rect && rect->color.a >= 1 && FillsWhole(*rect, part)) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace engine

@@ -6,6 +6,8 @@
 // The commands both lists share in the same order (a longest common subsequence) paint the same
 // pixels in both frames; only where a command of one list has no partner in the other can a
 // pixel change, so the damage is the bounds of those commands, merged into a few rectangles.
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "engine/core/DrawList.h"
@@ -47,5 +49,14 @@ std::vector<PixelRect> CoverParts(const std::vector<PixelRect>& places, int scre
 
 std::vector<PixelRect> Damage(const DrawList& before, const DrawList& after, int screenWidth, int screenHeight,
                               const DamageLimits& limits = {});
+
+// Whether the rectangle's shape (snapped to whole pixels as backends snap it, its rounded corners
+// left out) holds every pixel of `part`, whatever its colour.
+bool FillsWhole(const DrawRect& rect, const PixelRect& part);
+
+// Where painting one part of the screen may start: the last opaque rectangle that covers the whole
+// part (snapped to whole pixels as backends snap it, its rounded corners left out), since nothing
+// drawn before it shows there. Absent when none does: the part starts from the clear colour.
+std::optional<size_t> LastCovering(const DrawList& list, const PixelRect& part);
 
 }  // namespace engine

@@ -28,6 +28,16 @@ const caching = {
   'max-age': (info) => ({ 'Cache-Control': 'max-age=600', ETag: `"${info.size}-${Math.round(info.mtimeMs)}"` }),
 };
 
+// Compressed once per version of a file, as hosts keep them (or ship them compressed): compressing
+// a megabyte on every request would hold up every other answer of this one-threaded server.
+const gzipped = new Map();
+function compressed(file, info, body) {
+  const key = `${file}|${info.size}|${info.mtimeMs}`;
+  let z = gzipped.get(key);
+  if (!z) gzipped.set(key, (z = gzipSync(body, { level: 9 })));
+  return z;
+}
+
 // A static host as a real one would be: gzip where the browser takes it. `stats` counts bytes sent;
 // `host.dir` (the site's folder) and `host.caching` (a key of `caching` above) may change between
 // requests, as a deploy would; paths in `host.unreachable` get no answer.
@@ -58,8 +68,8 @@ export async function serve(extra = {}) {
       }
       let body = await readFile(file);
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...validators };
-      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg|mp3)$/.test(file)) {
-        body = gzipSync(body, { level: 9 });
+      if (/gzip/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg|mp3)$/.test(file)) {
+        body = compressed(file, info, body);
         headers['Content-Encoding'] = 'gzip';
       }
       headers['Content-Length'] = body.length;

@@ -123,6 +123,14 @@ test('a phone plays: menu, Play by touch, swipes, the shop and the language choo
   }
 });
 
+// A change of language lays every text out anew and loads its script's faces: a long task on a
+// loaded machine. A finger landing meanwhile waits for the page (and under heavy load Chromium's
+// touch timeout can drop the rest of that touch, with it the answer to the tap). A player taps what
+// was drawn: once the faces are in and a frame with them has been painted.
+async function settled(page) {
+  await page.evaluate(() => document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))));
+}
+
 const keptKeys = ['Cash', 'HighScore', 'DifficultLevel', 'CanPlayMusic', 'CanPlaySoundEffects', '_language', '_language_index'];
 async function kept(drive) {
   const out = {};
@@ -142,8 +150,10 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
     await tap(page, drive, 'Canvas/SettingsPanel/Options/MusicToggle');
     await drive('frames 10');
     assert.equal((await drive('select Canvas/SettingsPanel/Options/LanguageRow/Dropdown 2')).ok, true);
+    await settled(page);
     await tap(page, drive, 'Canvas/SettingsPanel/CloseButton');
     await drive('frames 30');
+    await settled(page);
     await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     await until(drive, 'scene', (s) => s.name === 'MainScene');
     await drive('frames 30');

@@ -140,8 +140,10 @@
 
   // ---- what the engine calls (Module.karvo) ----
   const karvo = {
-    begin(r, g, b, a) {
+    // A whole repaint; the clear colour first unless something opaque covers the whole canvas.
+    begin(r, g, b, a, fill) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
+      if (!fill) return;
       ctx.fillStyle = css(r, g, b, a);
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },
@@ -150,6 +152,19 @@
       const colour = css(r, g, b, 1);
       if (colour !== edgeColour) stage.style.backgroundColor = edgeColour = colour;
     },
+    // One changed part of the canvas: what follows paints inside it only, over the clear colour
+    // unless something opaque covers the whole part.
+    clip(x, y, w, h, r, g, b, a, fill) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+      if (fill) {
+        ctx.fillStyle = css(r, g, b, a);
+        ctx.fillRect(x, y, w, h);
+      }
+    },
+    unclip() { ctx.restore(); },
     rect(x0, y0, w0, h0, r, g, b, a, radius) {
       // Edges on whole pixels: rectangles that meet leave no seam between them.
       const x = Math.round(x0), y = Math.round(y0);
@@ -574,6 +589,9 @@
     schedule();
   }
 
+  // The browser may drop a canvas's pixels (memory pressure, a lost GPU): everything is painted again.
+  canvas.addEventListener('contextrestored', () => { if (M) M._karvo_repaint(); });
+
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
     if (M && document.hidden) M._karvo_suspend();
@@ -605,40 +623,62 @@
     return onPage(String(line), answer);
   });
 
+  // The WebAssembly compiles and the game's data arrives while the faces load and the storage is
+  // taken; main() (the first frame) waits for all of them. The page's loading state shows meanwhile.
   async function startGame() {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     // The game reads its storage as it starts: whether this tab may write it must be known by then.
     const storageTaken = takeStorage().catch(() => { holds = true; });
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
     // Text is measured as it is drawn: the faces must be there before the first frame.
     const faces = ['16px DejaVuSans', 'bold 16px DejaVuSans'].map((f) => document.fonts.load(f).catch(() => null));
-    // The time limit is cleared once they came: a still page runs no timer of its own.
-    let limit;
-    await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
-    clearTimeout(limit);
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(box.width * ratio));
-    canvas.height = Math.max(1, Math.round(box.height * ratio));
-    // main() runs the first frame: the size must be known by then.
-    karvo.size = { width: canvas.width, height: canvas.height, ratio };
+    let begin, failed;
+    const pageReady = new Promise((resolve) => { begin = resolve; });
+    const wasmFailed = new Promise((resolve, reject) => { failed = reject; });
     const module = {
       karvo,
       canvas,
       locateFile: (name) => name.replace(/^karvo2048\./, `karvo2048.${BUILD}.`),
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
+      // The page began compiling it (see index.html); where that failed (a host sending the wrong
+      // type), it is fetched and compiled whole.
+      instantiateWasm(imports, receive) {
+        const url = `karvo2048.${BUILD}.wasm`;
+        (window.karvoWasm || Promise.reject(new Error('not begun')))
+          .catch(() => fetch(url, { credentials: 'same-origin' })
+            .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`${url}: HTTP ${r.status}`))))
+            .then((bytes) => WebAssembly.compile(bytes)))
+          .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+          .catch((e) => failed(new Error(`the game's WebAssembly could not be loaded: ${e && e.message || e}`)));
+        return {};
+      },
+      preRun: [() => {
+        module.addRunDependency('karvo-page');
+        pageReady.then(() => module.removeRunDependency('karvo-page'));
+      }],
     };
+    const created = window.createKarvo(module);
+    created.catch(() => {});  // reported where it is awaited
+    // The time limit is cleared once they came: a still page runs no timer of its own.
+    let limit;
+    await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
+    clearTimeout(limit);
     await storageTaken;
-    M = await window.createKarvo(module);
+    const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.max(1, Math.round(box.width * ratio));
+    canvas.height = Math.max(1, Math.round(box.height * ratio));
+    // main() runs the first frame: the size must be known by then.
+    karvo.size = { width: canvas.width, height: canvas.height, ratio };
+    begin();
+    M = await Promise.race([created, wasmFailed]);
     // Taken over while the game was starting.
     if (holds && !storeHeld) tookOver();
     if (!started) {
       console.error('karvo2048: the game did not start');
       return;
     }
+    document.getElementById('loading').hidden = true;
     window.karvoFirstFrame = performance.now();
     document.body.dataset.ready = '1';
     resolveReady();
@@ -649,6 +689,11 @@
       resize();
     });
     schedule();
+    // The worker caches the whole site for offline play: after the first frame, so its downloads
+    // don't compete with the game's own.
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
   startGame().catch((e) => console.error(`karvo2048: the game did not start: ${e && e.stack || e}`));
 })();

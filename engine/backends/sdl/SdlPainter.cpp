@@ -32,41 +32,20 @@ void SdlPainter::Paint(const DrawList& list) {
     texts.EndFrame();
 }
 
-namespace {
-// Whether an opaque rectangle paints every pixel of `part` (as snapped to whole pixels, its
-// rounded corners left out): nothing drawn before it shows there.
-bool Hides(const DrawRect& d, const PixelRect& part) {
-    if (Channel(d.color.a) != 255 || !std::isfinite(d.rect.x + d.rect.y + d.rect.width + d.rect.height + d.radius))
-        return false;
-    const long x0 = std::lround(d.rect.x), x1 = std::lround(d.rect.x + d.rect.width);
-    const long y0 = std::lround(d.rect.y), y1 = std::lround(d.rect.y + d.rect.height);
-    const long r = std::max(0L, std::lround(d.radius)) + 1;
-    auto inside = [&](long ax0, long ay0, long ax1, long ay1) {
-        return part.x >= ax0 && part.y >= ay0 && part.x + part.width <= ax1 && part.y + part.height <= ay1;
-    };
-    return inside(x0 + r, y0, x1 - r, y1) || inside(x0, y0 + r, x1, y1 - r);
-}
-}  // namespace
-
 void SdlPainter::Paint(const DrawList& list, const std::vector<PixelRect>& parts) {
     for (const PixelRect& part : parts) {
         const SDL_Rect clip{part.x, part.y, part.width, part.height};
         SDL_RenderSetClipRect(renderer, &clip);
         // Start at the last opaque rectangle that hides the whole part: most of a part is under
         // a panel or the board, and filling what is painted over again is most of the work.
-        size_t first = 0;
-        bool hidden = false;
-        for (size_t i = list.commands.size(); i-- > 0 && !hidden;) {
-            const auto* rect = std::get_if<DrawRect>(&list.commands[i]);
-            if (rect && Hides(*rect, part)) first = i, hidden = true;
-        }
-        if (!hidden) {
+        const std::optional<size_t> covering = LastCovering(list, part);
+        if (!covering) {
             // Clearing ignores the clip; a fill doesn't.
             SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer, Channel(list.clear.r), Channel(list.clear.g), Channel(list.clear.b), 255);
             SDL_RenderFillRect(renderer, &clip);
         }
-        PaintCommands(list, &part, first);
+        PaintCommands(list, &part, covering.value_or(0));
     }
     SDL_RenderSetClipRect(renderer, nullptr);
     texts.EndFrame();

@@ -10,12 +10,16 @@
 #include "engine/backends/sdl/TextDirection.h"
 #include "engine/backends/sdl/TextLayout.h"
 #include "engine/core/AccessJson.h"
+#include "engine/core/DrawDamage.h"
 #include "engine/core/Engine.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
-EM_JS(void, karvo_js_begin, (float r, float g, float b, float a), { Module.karvo.begin(r, g, b, a); });
+EM_JS(void, karvo_js_begin, (float r, float g, float b, float a, int fill), { Module.karvo.begin(r, g, b, a, fill != 0); });
 EM_JS(void, karvo_js_edge, (float r, float g, float b), { Module.karvo.edge(r, g, b); });
+EM_JS(void, karvo_js_clip, (int x, int y, int w, int h, float r, float g, float b, float a, int fill),
+      { Module.karvo.clip(x, y, w, h, r, g, b, a, fill != 0); });
+EM_JS(void, karvo_js_unclip, (), { Module.karvo.unclip(); });
 EM_JS(void, karvo_js_rect, (float x, float y, float w, float h, float r, float g, float b, float a, float radius),
       { Module.karvo.rect(x, y, w, h, r, g, b, a, radius); });
 EM_JS(void, karvo_js_run,
@@ -77,8 +81,48 @@ Rect Widened(const Rect& r, Vec2 screen) {
     return r;
 }
 
+// Chromium smooths the edge of a rounded rectangle that a clip cuts otherwise than that of a whole
+// one, so a part repainted alone must hold each rounded rectangle it paints whole, or lie inside
+// its solid middle: parts grow until they do (the whole screen, past a few rounds).
+std::vector<PixelRect> HoldingWholeShapes(std::vector<PixelRect> parts, const DrawList& list, int width, int height) {
+    const PixelRect whole{0, 0, width, height};
+    for (int round = 0; round < 8; ++round) {
+        bool grew = false;
+        for (PixelRect& part : parts) {
+            for (size_t i = LastCovering(list, part).value_or(0); i < list.commands.size(); ++i) {
+                const auto* r = std::get_if<DrawRect>(&list.commands[i]);
+                if (!r || !(r->radius > 0.5f)) continue;
+                const PixelRect b = PaintedBounds(*r);
+                if (!b.Intersects(part) || FillsWhole(*r, part)) continue;
+                // The canvas's own edge cuts a whole repaint's shapes too.
+                const int x0 = std::max(0, std::min(part.x, b.x)), y0 = std::max(0, std::min(part.y, b.y));
+                const int x1 = std::min(width, std::max(part.x + part.width, b.x + b.width));
+                const int y1 = std::min(height, std::max(part.y + part.height, b.y + b.height));
+                const PixelRect grown{x0, y0, x1 - x0, y1 - y0};
+                if (grown == part) continue;
+                part = grown;
+                grew = true;
+            }
+        }
+        if (!grew) return parts;
+        parts = CoverParts(parts, width, height);
+        if (parts.size() == 1 && parts.front() == whole) return parts;
+    }
+    return {whole};
+}
+
 float AlignFactor(HAlign a) {
     return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
+}
+
+void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics);
+
+void DrawCommandOnPage(const DrawCommand& command, const PageFontMetrics& metrics) {
+    if (const auto* r = std::get_if<DrawRect>(&command))
+        karvo_js_rect(r->rect.x, r->rect.y, r->rect.width, r->rect.height, r->color.r, r->color.g, r->color.b, r->color.a,
+                      r->radius);
+    else if (const auto* t = std::get_if<DrawText>(&command))
+        DrawTextBox(*t, metrics);
 }
 
 void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
@@ -161,27 +205,54 @@ double WebBackend::BeginFrame(Input& input, bool, double) {
 }
 
 void WebBackend::Draw(const DrawList& list) {
-    // A still screen draws nothing: the canvas keeps the last picture.
-    if (!sizeChanged && list == lastDrawn) return;
+    DrawList onScreen = list;
+    for (DrawCommand& command : onScreen.commands)
+        if (auto* r = std::get_if<DrawRect>(&command)) r->rect = Widened(r->rect, screen);
+    // The canvas keeps its pixels: a still screen draws nothing, a moving one only what changed.
+    const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
+    std::vector<PixelRect> parts;
+    if (sizeChanged) parts = {{0, 0, width, height}};
+    else parts = HoldingWholeShapes(Damage(lastDrawn, onScreen, width, height), onScreen, width, height);
+    if (parts.empty()) return;
     sizeChanged = false;
-    lastDrawn = list;
-    karvo_js_begin(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
+    lastDrawn = std::move(onScreen);
     // What the layers over the whole screen make together: the page's bands beside the canvas (a
     // notch's, a home bar's) take it, so a dimmed dialog dims them too.
-    Color edge = list.clear;
-    for (const DrawCommand& command : list.commands) {
-        if (const auto* r = std::get_if<DrawRect>(&command)) {
-            const Rect at = Widened(r->rect, screen);
-            karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
-            if (at.x <= 0 && at.y <= 0 && at.width >= screen.x && at.height >= screen.y && r->radius <= 0) {
-                const float a = std::clamp(r->color.a, 0.0f, 1.0f);
-                edge = {edge.r + (r->color.r - edge.r) * a, edge.g + (r->color.g - edge.g) * a, edge.b + (r->color.b - edge.b) * a, 1};
-            }
-        } else if (const auto* t = std::get_if<DrawText>(&command)) {
-            DrawTextBox(*t, *metrics);
+    Color edge = lastDrawn.clear;
+    for (const DrawCommand& command : lastDrawn.commands)
+        if (const auto* r = std::get_if<DrawRect>(&command);
+            r && r->rect.x <= 0 && r->rect.y <= 0 && r->rect.width >= screen.x && r->rect.height >= screen.y && r->radius <= 0) {
+            const float a = std::clamp(r->color.a, 0.0f, 1.0f);
+            edge = {edge.r + (r->color.r - edge.r) * a, edge.g + (r->color.g - edge.g) * a, edge.b + (r->color.b - edge.b) * a, 1};
         }
-    }
     karvo_js_edge(edge.r, edge.g, edge.b);
+    if (parts.size() == 1 && parts.front() == PixelRect{0, 0, width, height}) {
+        PaintAll();
+        return;
+    }
+    const Color& clear = lastDrawn.clear;
+    for (const PixelRect& part : parts) {
+        // Most parts lie under the board or a panel: what that covers needs no painting.
+        const std::optional<size_t> covering = LastCovering(lastDrawn, part);
+        karvo_js_clip(part.x, part.y, part.width, part.height, clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
+        for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
+            if (PaintedBounds(lastDrawn.commands[i]).Intersects(part)) DrawCommandOnPage(lastDrawn.commands[i], *metrics);
+        karvo_js_unclip();
+    }
+}
+
+void WebBackend::PaintAll() {
+    const Color& clear = lastDrawn.clear;
+    // The backdrop covers the whole canvas: filling it with the clear colour first is wasted work.
+    const std::optional<size_t> covering =
+        LastCovering(lastDrawn, {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
+    karvo_js_begin(clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
+    for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
+        DrawCommandOnPage(lastDrawn.commands[i], *metrics);
+}
+
+void WebBackend::Repaint() {
+    if (!sizeChanged) PaintAll();
 }
 
 bool WebBackend::CaptureScreen(const std::filesystem::path& file, std::string& error) {

@@ -33,6 +33,8 @@ public:
     // A touch in CSS pixels from the canvas's top left (y down), as the page's pointer events give it.
     void QueueTouch(TouchPhase phase, float x, float y, int finger);
     void QueueKey(Key key) { keys.push_back(key); }
+    // Paints the whole of what was last drawn again, at once: the canvas lost its pixels.
+    void Repaint();
     void Suspend() {
         if (onSuspend) onSuspend();
     }
@@ -62,6 +64,8 @@ public:
     void Announce(const std::string& text) override;
 
 private:
+    void PaintAll();
+
     Vec2 screen{390, 844};
     float pixelRatio = 1;
     double fixedStep = 0;
@@ -70,7 +74,7 @@ private:
     bool reducedMotion = false;
     std::vector<Touch> touches;
     std::vector<Key> keys;
-    DrawList lastDrawn;
+    DrawList lastDrawn;  // as drawn on the canvas: the layers that cover the picture widened to the screen
     WebAudio audio;
     std::unique_ptr<PageFontMetrics> metrics;
     std::function<void()> onSuspend;

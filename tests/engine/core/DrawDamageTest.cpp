@@ -145,9 +145,10 @@ TEST(DrawDamage, EveryChangedPixelIsInADamagedPart) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const size_t i = (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 3;
-                if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2])
+                if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
                     ASSERT_TRUE(Covered(parts, x, y)) << "round " << round << ": pixel " << x << "," << y
                                                       << " changed outside the damage";
+                }
             }
     }
 }
@@ -175,6 +176,27 @@ TEST(DrawDamage, RunsTooLongToCompareCountAsChangedWhole) {
     ASSERT_EQ(parts.size(), 1u);
     // Every command from the first change to the last, not only the two that changed.
     EXPECT_EQ(parts[0], (PixelRect{0, 0, 31, 2}));
+}
+
+// A part starts at the last opaque rectangle whose solid middle holds it: nothing drawn before
+// shows there. Translucent ones and rounded corners don't hide what is under them.
+TEST(DrawDamage, PaintingAPartStartsAtTheLastRectangleThatHidesIt) {
+    DrawList list;
+    list.commands = {Box(0, 0, W, H), Box(10, 10, 100, 100, {1, 1, 1, 1}, 20), Caption(20, 20, "x"),
+                     Box(10, 10, 100, 100, {1, 1, 1, 0.99f}), Box(200, 200, 50, 50)};
+    struct Case {
+        PixelRect part;
+        std::optional<size_t> first;
+    } cases[] = {
+        {{40, 40, 10, 10}, 1},    // inside the rounded one's middle; the translucent one above blends
+        {{10, 10, 8, 8}, 0},      // in its corner: the backdrop shows through
+        {{10, 40, 100, 10}, 1},   // across its middle band, edge to edge
+        {{5, 40, 10, 10}, 0},     // past its edge
+        {{210, 210, 10, 10}, 4},  // the last one
+        {{-5, 0, 10, 10}, std::nullopt},  // off the screen: nothing covers it, the clear colour shows
+    };
+    for (const auto& c : cases) EXPECT_EQ(LastCovering(list, c.part), c.first) << c.part.x << "," << c.part.y;
+    EXPECT_TRUE(FillsWhole(std::get<DrawRect>(list.commands[3]), {40, 40, 10, 10}));
 }
 
 }  // namespace
