@@ -7,7 +7,7 @@
 #include "app/AppOptions.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/core/CachePath.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/FrameStats.h"
 #include "engine/core/SafeFile.h"
 #include "engine/driver/Driver.h"

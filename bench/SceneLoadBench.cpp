@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/SceneBuilder.h"
 #include "engine/ui/BuiltinTypes.h"

@@ -9,7 +9,7 @@
 #include "BuildSettings.h"
 #include "android/native/BackKey.h"
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"

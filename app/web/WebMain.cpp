@@ -10,7 +10,7 @@
 #include "BuildSettings.h"
 #include "engine/backends/web/WebBackend.h"
 #include "engine/backends/web/WebPreferenceStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/ui/BuiltinTypes.h"
 #include "game/GameTypes.h"

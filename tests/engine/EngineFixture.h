@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/ui/Label.h"
 

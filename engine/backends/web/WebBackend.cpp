@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "engine/backends/sdl/TextLayout.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/GameTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"

@@ -1,5 +1,5 @@
 // Engine::SetRestorePoint and RestoreToPoint: the live scene kept and set back in place.
-#include "engine/core/RestorePoint.h"
+#include "engine/runtime/RestorePoint.h"
 
 #include <algorithm>
 #include <typeinfo>

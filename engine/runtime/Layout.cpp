@@ -1,6 +1,6 @@
 // Where every object sits: animators first (they move and scale objects), then the rectangles of
 // the whole tree from the reference canvas down.
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "engine/core/RestorePoint.h"
+#include "engine/runtime/RestorePoint.h"
 #include "engine/resources/SceneBuilder.h"
 
 namespace engine {

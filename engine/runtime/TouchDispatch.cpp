@@ -1,5 +1,5 @@
 // Touches reaching the controls: what is under a finger, and a tap when it lifts on what it pressed.
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 #include <algorithm>
 #include <functional>

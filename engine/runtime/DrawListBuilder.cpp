@@ -1,5 +1,5 @@
 // The frame's picture: the live tree walked back to front into screen-space rectangles and texts.
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 #include <functional>
 #include <vector>
