@@ -1,4 +1,4 @@
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +162,7 @@ void Engine::UnloadScene() {
 void Engine::MakeLive(GameObject& root) {
     TreeChanged();
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
-        o.engine = this;
+        o.host = this;
         o.live = true;
         for (auto& c : o.children) mark(*c);
     };

@@ -35,6 +35,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectHost.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/TypeRegistry.h"
@@ -96,7 +97,7 @@ struct EngineSceneState {
     std::optional<int> nextTouchFinger;
 };
 
-class Engine : private EngineSceneState {
+class Engine final : public ObjectHost, private EngineSceneState {
 public:
     static constexpr float ReferenceWidth = 1080;
     static constexpr float ReferenceHeight = 1920;
@@ -111,9 +112,9 @@ public:
     const Input& GetInput() const { return input; }
     Random& GetRandom() { return random; }
     Resources& GetResources() { return resources; }
-    const TypeRegistry& Registry() const { return registry; }
+    const TypeRegistry& Registry() const override { return registry; }
     Backend& GetBackend() { return backend; }
-    RoutineScheduler& Routines() { return routines; }
+    RoutineScheduler& Routines() override { return routines; }
     double Time() const { return time; }
     double DeltaTime() const { return deltaTime; }
     std::uint64_t FrameCount() const { return frame; }
@@ -227,7 +228,7 @@ public:
     // `match` accepts; the walk stops there.
     Component* FindActive(const std::function<bool(Component&)>& match) const;
     // Called whenever the live tree changes: what was found in it may no longer be the answer.
-    void TreeChanged() { ++treeVersion; }
+    void TreeChanged() override { ++treeVersion; }
 
     // Frames. The clock advances by what the backend measured, but by no more than `longestStep`:
     // a driven touch that must last an exact time ends on a shorter last frame.
@@ -287,11 +288,11 @@ public:
     int NewAudioChannel() { return nextChannel++; }
 
     // Lifecycle plumbing used by GameObject and Component.
-    void ActivateTree(GameObject& object);
-    void DeactivateTree(GameObject& object);
-    void AwakeComponent(Component& c);
-    void EnableComponent(Component& c);
-    void DisableComponent(Component& c);
+    void ActivateTree(GameObject& object) override;
+    void DeactivateTree(GameObject& object) override;
+    void AwakeComponent(Component& c) override;
+    void EnableComponent(Component& c) override;
+    void DisableComponent(Component& c) override;
     // Runs a component call, logging what it throws with the component and object named.
     template <class Call>
     void Guard(Component& c, const char* what, Call&& call) {
@@ -381,5 +382,13 @@ private:
     void RetirePoint();
     std::uint64_t pointsSet = 0;
 };
+
+// The object model's way to the engine, declared where the engine is not yet known.
+inline Engine* GameObject::GetEngine() const {
+    return static_cast<Engine*>(host);
+}
+inline Engine& Component::engine() const {
+    return *owner->GetEngine();
+}
 
 }  // namespace engine
