@@ -8,7 +8,7 @@
 #include "game/messages/InternetConnection.h"
 #include "game/messages/SSTools.h"
 #include "game/messages/Toast.h"
-#include "platform/desktop/MessageToast.h"
+#include "platform/portable/MessageToast.h"
 #include "platform/testing/FakeServices.h"
 #include "tests/game/GameFixture.h"
 

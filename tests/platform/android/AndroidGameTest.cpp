@@ -9,7 +9,7 @@
 #include "platform/android/AndroidServices.h"
 #include "platform/android/JvmHost.h"
 #include "platform/android/Standins.h"
-#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/portable/LocalCultureClock.h"
 #include "tests/game/GameFixture.h"
 
 namespace {
@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> Shown() { return Drive("messages")["messages"].get<std::vector<std::string>>(); }
 
     kt::StandinSession session;
-    platform::DesktopCultureClock clock{platform::CultureByName("en-US")};
+    platform::LocalCultureClock clock{platform::CultureByName("en-US")};
     std::unique_ptr<platform::AndroidPlatform> android;
 };
 

@@ -1,20 +1,21 @@
 #pragma once
-// The desktop's stand-in for the send intent: the text goes to the clipboard, ready to paste into
+// A send intent where the platform has no share screen (the desktop, the page): the text goes to
+// the clipboard, ready to paste into
 // any message, and a note says so. Without a clipboard (no window) the text is kept and shown in
 // the note itself, so the player can still copy it by hand.
 #include <functional>
 #include <string>
 
 #include "platform/SendIntent.h"
-#include "platform/desktop/SystemOpen.h"
+#include "platform/portable/Note.h"
 
 namespace platform {
 
 using Clipboard = std::function<bool(const std::string& text)>;
 
-class DesktopSendIntent final : public SendIntent {
+class ClipboardSendIntent final : public SendIntent {
 public:
-    DesktopSendIntent(Clipboard clipboard, Note note) : clipboard(std::move(clipboard)), note(std::move(note)) {}
+    ClipboardSendIntent(Clipboard clipboard, Note note) : clipboard(std::move(clipboard)), note(std::move(note)) {}
     bool Send(std::string_view subject, std::string_view text, std::string_view mimeType) override;
 
     // The text of the last share, copied or not.

@@ -1,16 +1,16 @@
-#include "platform/desktop/DesktopUrlLauncher.h"
+#include "platform/portable/BrowserUrlLauncher.h"
 
 #include <memory>
 
 namespace platform {
 
-DesktopUrlLauncher::DesktopUrlLauncher(std::string packageIdentifier, std::string storeWebPage, PageOpener open, Note note)
+BrowserUrlLauncher::BrowserUrlLauncher(std::string packageIdentifier, std::string storeWebPage, PageOpener open, Note note)
     : storeLink("market://details?id=" + packageIdentifier),
       storeWebPage(std::move(storeWebPage)),
       open(std::move(open)),
       note(std::move(note)) {}
 
-bool DesktopUrlLauncher::OpenURL(std::string_view url) {
+bool BrowserUrlLauncher::OpenURL(std::string_view url) {
     // Unanswered yet counts as taken; an answer at once is the answer. A later one lands in the
     // shared flag, never in this frame.
     auto opened = std::make_shared<bool>(true);
@@ -18,7 +18,7 @@ bool DesktopUrlLauncher::OpenURL(std::string_view url) {
     return *opened;
 }
 
-void DesktopUrlLauncher::OpenURLWithOutcome(std::string_view url, OpenOutcome outcome) {
+void BrowserUrlLauncher::OpenURLWithOutcome(std::string_view url, OpenOutcome outcome) {
     std::string target;
     if (url == storeLink) target = storeWebPage;
     else if (url.starts_with("https://") || url.starts_with("http://")) target = std::string(url);

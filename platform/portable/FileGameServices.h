@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's stand-in for the game services: one local player, and the game's leaderboard and
-// achievement kept in a file of the user's data folder ("game_services.json"). The leaderboard
+// Game services where the platform has none of its own (the desktop, the page): one local player,
+// and the game's leaderboard and achievement kept in a file of the player's data folder ("game_services.json"). The leaderboard
 // keeps the best score reported, an achievement the highest progress. The "screens" are notes
 // listing them. Answers come before the call returns. A sign-in is kept in the same file until
 // a sign-in fails, so the player signs in once, not every run.
@@ -16,20 +16,20 @@
 
 #include "engine/core/Log.h"
 #include "platform/GameServices.h"
-#include "platform/desktop/SystemOpen.h"
+#include "platform/portable/Note.h"
 
 namespace platform {
 
-struct DesktopGameServicesConfig {
+struct FileGameServicesConfig {
     std::filesystem::path dataFolder;
     std::string leaderboardId;  // listed on the leaderboard screen even before a score
     std::string achievementId;
     bool signInSucceeds = true;
 };
 
-class DesktopGameServices final : public GameServices {
+class FileGameServices final : public GameServices {
 public:
-    DesktopGameServices(DesktopGameServicesConfig config, Note note, engine::Log* log);
+    FileGameServices(FileGameServicesConfig config, Note note, engine::Log* log);
 
     void Initialize(const GameServicesConfig& config) override;
     void Activate() override;
@@ -53,7 +53,7 @@ private:
         if (log) log->Error(text);
     }
 
-    DesktopGameServicesConfig config;
+    FileGameServicesConfig config;
     Note note;
     engine::Log* log;
     bool loaded = false;

@@ -1,14 +1,15 @@
 #pragma once
-// The desktop build's identity, from the build settings the app passes in.
+// The app's identity from the build settings the app passes in, where the platform has no package
+// of its own to ask (the desktop, the page).
 #include <string>
 
 #include "platform/AppInfo.h"
 
 namespace platform {
 
-class DesktopAppInfo final : public AppInfo {
+class BuildAppInfo final : public AppInfo {
 public:
-    DesktopAppInfo(std::string identifier, std::string version) : identifier(std::move(identifier)), version(std::move(version)) {}
+    BuildAppInfo(std::string identifier, std::string version) : identifier(std::move(identifier)), version(std::move(version)) {}
     std::string PackageIdentifier() const override { return identifier; }
     std::string VersionText() const override { return version; }
 

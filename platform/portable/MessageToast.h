@@ -1,6 +1,6 @@
 #pragma once
-// The desktop has no system toast: the notice is shown the way the game shows its own short
-// messages. The app passes that way in, so this layer stays free of game code.
+// A system toast where the platform has none (the desktop, the page): the notice is shown the way
+// the game shows its own short messages. The app passes that way in, so this layer stays free of game code.
 #include <functional>
 #include <string_view>
 #include <utility>

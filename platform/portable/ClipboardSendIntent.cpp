@@ -1,8 +1,8 @@
-#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/portable/ClipboardSendIntent.h"
 
 namespace platform {
 
-bool DesktopSendIntent::Send(std::string_view, std::string_view text, std::string_view) {
+bool ClipboardSendIntent::Send(std::string_view, std::string_view text, std::string_view) {
     kept = std::string(text);
     if (clipboard && clipboard(kept)) {
         if (note) note("NOTE_SHARE_COPIED", "");

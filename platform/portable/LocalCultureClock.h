@@ -1,15 +1,15 @@
 #pragma once
-// The computer's local time and the culture its environment names (LC_ALL, LC_TIME, LANG), read
-// once when made.
+// The machine's local time (the C library's time zone) and a culture: the one its environment names
+// (LC_ALL, LC_TIME, LANG), read once when made, or one the platform hands in (a phone's locale).
 #include "platform/CultureClock.h"
 #include "platform/CultureDateTime.h"
 
 namespace platform {
 
-class DesktopCultureClock final : public CultureClock {
+class LocalCultureClock final : public CultureClock {
 public:
-    DesktopCultureClock() : culture(CultureFromEnvironment()) {}
-    explicit DesktopCultureClock(DateTimeCulture culture) : culture(std::move(culture)) {}
+    LocalCultureClock() : culture(CultureFromEnvironment()) {}
+    explicit LocalCultureClock(DateTimeCulture culture) : culture(std::move(culture)) {}
 
     LocalTime Now() const override;
     std::string FormatGeneral(LocalTime moment) const override { return FormatGeneralDateTime(culture, moment); }

@@ -1,4 +1,4 @@
-#include "platform/desktop/DesktopGameServices.h"
+#include "platform/portable/FileGameServices.h"
 
 #include <sys/stat.h>
 
@@ -13,19 +13,19 @@
 
 namespace platform {
 
-DesktopGameServices::DesktopGameServices(DesktopGameServicesConfig c, Note n, engine::Log* l)
+FileGameServices::FileGameServices(FileGameServicesConfig c, Note n, engine::Log* l)
     : config(std::move(c)), note(std::move(n)), log(l) {}
 
-void DesktopGameServices::Initialize(const GameServicesConfig&) {
+void FileGameServices::Initialize(const GameServicesConfig&) {
     ++initializations;
     if (!loaded) Load();
 }
 
-void DesktopGameServices::Activate() {
+void FileGameServices::Activate() {
     ++activations;
 }
 
-void DesktopGameServices::Authenticate(ServiceAnswer answer) {
+void FileGameServices::Authenticate(ServiceAnswer answer) {
     if (!loaded) Load();
     const bool remembered = signedIn;
     signedIn = config.signInSucceeds;
@@ -34,7 +34,7 @@ void DesktopGameServices::Authenticate(ServiceAnswer answer) {
     if (answer) answer(signedIn);
 }
 
-void DesktopGameServices::ReportScore(std::int64_t score, std::string_view leaderboardId, ServiceAnswer answer) {
+void FileGameServices::ReportScore(std::int64_t score, std::string_view leaderboardId, ServiceAnswer answer) {
     if (!loaded) Load();
     bool ok = signedIn && !leaderboardId.empty();
     if (ok) {
@@ -46,7 +46,7 @@ void DesktopGameServices::ReportScore(std::int64_t score, std::string_view leade
     if (answer) answer(ok);
 }
 
-void DesktopGameServices::ReportProgress(std::string_view achievementId, double percent, ServiceAnswer answer) {
+void FileGameServices::ReportProgress(std::string_view achievementId, double percent, ServiceAnswer answer) {
     if (!loaded) Load();
     bool ok = signedIn && !achievementId.empty() && std::isfinite(percent);
     if (ok) {
@@ -59,7 +59,7 @@ void DesktopGameServices::ReportProgress(std::string_view achievementId, double 
     if (answer) answer(ok);
 }
 
-void DesktopGameServices::ShowLeaderboardUI() {
+void FileGameServices::ShowLeaderboardUI() {
     if (!loaded) Load();
     if (!note) return;
     auto it = leaderboards.find(config.leaderboardId);
@@ -67,7 +67,7 @@ void DesktopGameServices::ShowLeaderboardUI() {
     else note("NOTE_LEADERBOARD", std::to_string(it->second));
 }
 
-void DesktopGameServices::ShowAchievementsUI() {
+void FileGameServices::ShowAchievementsUI() {
     if (!loaded) Load();
     if (!note) return;
     auto it = achievements.find(config.achievementId);
@@ -81,7 +81,7 @@ constexpr const char* FileName = "game_services.json";
 constexpr std::size_t MaxFileBytes = 1u << 20;
 }  // namespace
 
-void DesktopGameServices::Load() {
+void FileGameServices::Load() {
     loaded = true;
     leaderboards.clear();
     achievements.clear();
@@ -134,7 +134,7 @@ void DesktopGameServices::Load() {
           ", starting empty");
 }
 
-bool DesktopGameServices::Store() {
+bool FileGameServices::Store() {
     nlohmann::json doc = {{"leaderboards", nlohmann::json::object()}, {"achievements", nlohmann::json::object()}};
     for (auto& [id, score] : leaderboards) doc["leaderboards"][id] = score;
     for (auto& [id, percent] : achievements) doc["achievements"][id] = percent;

@@ -1,10 +1,10 @@
-#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/portable/LocalCultureClock.h"
 
 #include <ctime>
 
 namespace platform {
 
-LocalTime DesktopCultureClock::Now() const {
+LocalTime LocalCultureClock::Now() const {
     using namespace std::chrono;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
