@@ -66,6 +66,7 @@ int Run(const AppOptions& options) {
 
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     if (std::string error; !engine::FindAssetsFolder(options.assetsDir, SourceAssetsFile, build::InstalledAssetsDir, config.assetsDir, error)) {
         std::cerr << "karvo2048: " << error << '\n';
         return 2;

@@ -58,6 +58,7 @@ struct Game {
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = KARVO_ASSETS_DIR;
         config.seed = 1;
         running = std::make_unique<engine::Engine>(backend, store, registry, config, log);

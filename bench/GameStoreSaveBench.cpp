@@ -78,6 +78,7 @@ void BM_MergeBookkeeping(benchmark::State& state) {
     engine::HeadlessBackend backend;
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.assetsDir = KARVO_ASSETS_DIR;
     auto running = std::make_unique<engine::Engine>(backend, store, registry, config, log);
     if (!running->LoadSceneNow("MainScene")) {

@@ -33,6 +33,7 @@ struct SdlGameScreen {
         game::RegisterGameTypes(registry);
         engine::EngineConfig engineConfig;
         engineConfig.buildList = game::SceneList();
+        engineConfig.canvas = game::Canvas();
         engineConfig.assetsDir = KARVO_ASSETS_DIR;
         engineConfig.seed = seed;
         running = std::make_unique<engine::Engine>(*backend, prefs, registry, engineConfig, log);

@@ -54,6 +54,7 @@ Replay ReplayRecorder::Play(std::uint64_t seed, int level, std::int32_t purse, s
         game->backend.step = style.frameStep;
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = game->assets;
         game->running = std::make_unique<engine::Engine>(game->backend, game->prefs, game->registry, config, game->log);
         game->driver = std::make_unique<engine::Driver>(*game->running);

@@ -75,6 +75,7 @@ Verifier::Verifier(const std::filesystem::path& assets) : game(std::make_unique<
     game::RegisterGameTypes(game->registry);
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.assetsDir = assets;
     game->running = std::make_unique<engine::Engine>(game->backend, game->prefs, game->registry, config, game->log);
     // Built once here so that a replay only copies the parsed scene.

@@ -50,6 +50,7 @@ int main(int, char*[]) {
     game::RegisterGameTypes(registry);
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.assetsDir = data / "assets";
 
     engine::FilePreferenceStore prefs(data / "prefs", &log);

@@ -121,6 +121,7 @@ int main() {
     engine::EngineConfig config;
     config.assetsDir = KARVO_PAGE_ASSETS_DIR;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
     // The first frame runs in here, at the canvas's real size.
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());

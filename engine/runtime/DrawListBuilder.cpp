@@ -19,7 +19,8 @@ void Engine::BuildDrawList(DrawList& out) const {
     out.commands.clear();
     const Vec2 screen = backend.ScreenSize();
     const float s = ReferenceScale();
-    const float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
+    const float ox = (screen.x - config.canvas.x * s) / 2, oy = (screen.y - config.canvas.y * s) / 2;
+    out.picture = {ox, oy, config.canvas.x * s, config.canvas.y * s};
     auto toScreen = [&](const Rect& r, const Affine& a) {
         Vec2 lo = a.Apply({r.x, r.y}), hi = a.Apply({r.x + r.width, r.y + r.height});
         return Rect{ox + lo.x * s, screen.y - (oy + hi.y * s), (hi.x - lo.x) * s, (hi.y - lo.y) * s};

@@ -20,6 +20,11 @@ Engine::Engine(Backend& b, PreferenceStore& p, const TypeRegistry& r, EngineConf
     : backend(b), prefs(p), registry(r), config(std::move(c)), log(l), resources(config.assetsDir, l, r),
       scenes(config.sceneLibrary ? config.sceneLibrary : std::make_shared<SceneLibrary>()) {
     random.Seed(config.seed);
+    if (!(config.canvas.x > 0 && config.canvas.y > 0)) {
+        log.Error("the engine was given no canvas (" + std::to_string(config.canvas.x) + " x " +
+                  std::to_string(config.canvas.y) + " reference units): laying out in one unit");
+        config.canvas = {1, 1};
+    }
     if (scenes->registry != &registry) {
         scenes->prototypes.clear();
         scenes->registry = &registry;

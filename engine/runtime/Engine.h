@@ -60,6 +60,10 @@ struct EngineConfig {
     std::shared_ptr<SceneLibrary> sceneLibrary;
     // Every animation shows its end state at once (the player asked for reduced motion).
     bool reduceMotion = false;
+    // The picture scene data is laid out in, in reference units: the whole of it is fitted to the
+    // screen, centred. The game's own; without one (a size not positive) the engine logs it and
+    // lays out in a single unit.
+    Vec2 canvas;
 };
 
 // What a scene's run changes in the engine itself besides its objects: a restore point keeps and sets
@@ -99,9 +103,6 @@ struct EngineSceneState {
 
 class Engine final : public ObjectHost, private EngineSceneState {
 public:
-    static constexpr float ReferenceWidth = 1080;
-    static constexpr float ReferenceHeight = 1920;
-
     Engine(Backend& backend, PreferenceStore& prefs, const TypeRegistry& registry, EngineConfig config, Log& log);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -272,6 +273,8 @@ public:
     void SetTextLanguage(std::string code) { textLanguage = std::move(code); }
     const std::string& TextLanguage() const { return textLanguage; }
 
+    // The picture in reference units, as the game handed it in.
+    Vec2 Canvas() const { return config.canvas; }
     // Screen pixels (y up) to reference units and back.
     Vec2 ScreenToReference(Vec2 screen) const;
     float ReferenceScale() const;

@@ -11,8 +11,8 @@ namespace engine {
 
 namespace {
 // A touch-catching object over the whole picture (a panel's backdrop) hides every control before it.
-bool CoversPicture(const Rect& r) {
-    return r.x <= 1 && r.y <= 1 && r.x + r.width >= Engine::ReferenceWidth - 1 && r.y + r.height >= Engine::ReferenceHeight - 1;
+bool CoversPicture(const Rect& r, Vec2 canvas) {
+    return r.x <= 1 && r.y <= 1 && r.x + r.width >= canvas.x - 1 && r.y + r.height >= canvas.y - 1;
 }
 }  // namespace
 
@@ -23,7 +23,7 @@ std::vector<Component*> Engine::FocusOrder() const {
         bool catches = false;
         for (auto& c : o.components)
             if (c->IsEnabled() && c->CatchesTouches()) catches = true;
-        if (catches && CoversPicture(o.worldRect)) controls.clear();
+        if (catches && CoversPicture(o.worldRect, config.canvas)) controls.clear();
         for (auto& c : o.components)
             if (c->IsEnabled() && !c->destroyed && c->TakesTaps() && o.worldRect.width > 0 && o.worldRect.height > 0) {
                 controls.push_back(c.get());

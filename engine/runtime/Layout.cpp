@@ -14,7 +14,7 @@ void Engine::AnimateAndLayout() {
 }
 
 void Engine::LayoutAll() {
-    const Rect canvas{0, 0, ReferenceWidth, ReferenceHeight};
+    const Rect canvas{0, 0, config.canvas.x, config.canvas.y};
     for (auto* root : Roots()) LayoutTree(*root, root->Rect.Resolve(canvas));
 }
 
@@ -45,21 +45,21 @@ Rect Engine::WorldRect(const GameObject& object) const {
 
 float Engine::ReferenceScale() const {
     Vec2 screen = backend.ScreenSize();
-    return std::min(screen.x / ReferenceWidth, screen.y / ReferenceHeight);
+    return std::min(screen.x / config.canvas.x, screen.y / config.canvas.y);
 }
 
 Vec2 Engine::ScreenToReference(Vec2 p) const {
     Vec2 screen = backend.ScreenSize();
     float s = ReferenceScale();
     if (s <= 0) return {};
-    float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
+    float ox = (screen.x - config.canvas.x * s) / 2, oy = (screen.y - config.canvas.y * s) / 2;
     return {(p.x - ox) / s, (p.y - oy) / s};
 }
 
 Rect Engine::ScreenRect(const GameObject& object) const {
     const Vec2 screen = backend.ScreenSize();
     const float s = ReferenceScale();
-    const float ox = (screen.x - ReferenceWidth * s) / 2, oy = (screen.y - ReferenceHeight * s) / 2;
+    const float ox = (screen.x - config.canvas.x * s) / 2, oy = (screen.y - config.canvas.y * s) / 2;
     const Rect& r = object.worldRect;
     return {ox + r.x * s, screen.y - (oy + (r.y + r.height) * s), r.width * s, r.height * s};
 }

@@ -11,7 +11,8 @@ DropdownListPlace PlaceDropdownList(const Dropdown& dropdown, const Rect& contro
     const int n = static_cast<int>(dropdown.options.size());
     if (control.height <= 0) return {true, n};
     const int roomBelow = static_cast<int>(std::floor(control.y / control.height));
-    const int roomAbove = static_cast<int>(std::floor((Engine::ReferenceHeight - control.y - control.height) / control.height));
+    const float canvasHeight = dropdown.gameObject().GetEngine() ? dropdown.engine().Canvas().y : 0;
+    const int roomAbove = static_cast<int>(std::floor((canvasHeight - control.y - control.height) / control.height));
     if (n <= roomBelow) return {true, n};
     if (n <= roomAbove) return {false, n};
     const bool below = roomBelow >= roomAbove;

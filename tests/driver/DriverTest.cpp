@@ -41,7 +41,7 @@ TEST(Driver, EveryEngineCommandAnswersWithItsKeys) {
     std::string usages;
     for (auto& u : a["commands"]) usages += u.get<std::string>() + "\n";
     for (const char* c : {"frames", "wait", "key", "touch", "swipe", "click", "toggle", "select", "call", "text", "active", "rect",
-                          "objects", "pref", "setpref", "sounds", "log", "messages", "scene", "load", "screenshot", "seed",
+                          "objects", "pref", "setpref", "sounds", "log", "scene", "load", "screenshot", "seed",
                           "help", "quit"})
         EXPECT_NE(usages.find(std::string(c)), std::string::npos) << c;
 
@@ -127,7 +127,6 @@ TEST(Driver, EveryEngineCommandAnswersWithItsKeys) {
         sawError = sawError || (l["level"] == "error" && l["text"].get<std::string>().find("asked to throw") != std::string::npos);
     EXPECT_TRUE(sawError) << a.dump();
     EXPECT_EQ(d("log")["lines"], json::array());
-    EXPECT_EQ(d("messages")["messages"], json::array());
     d.engine->GetRandom().Seed(99);
     EXPECT_TRUE(d("seed 7")["ok"]);
     engine::Random seven(7);

@@ -94,6 +94,7 @@ void TestWorld::UseStore(engine::PreferenceStore& store) {
     engine::EngineConfig config;
     config.assetsDir = TestAssets();
     config.buildList = TestBuildList();
+    config.canvas = TestCanvas;
     engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);
 }
 

@@ -46,6 +46,7 @@ constexpr int LoadsPerInput = 1;
 engine::EngineConfig Config(std::shared_ptr<engine::SceneLibrary> library) {
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.assetsDir = KARVO_ASSETS_DIR;
     config.seed = Seed;
     config.sceneLibrary = std::move(library);

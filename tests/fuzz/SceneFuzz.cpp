@@ -26,6 +26,7 @@ struct World {
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = KARVO_ASSETS_DIR;
         running = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
         file = std::filesystem::temp_directory_path() / ("karvo-fuzz-scene-" + std::to_string(::getpid()) + ".json");

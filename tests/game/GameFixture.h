@@ -50,6 +50,7 @@ protected:
     void StartScene(const std::string& name, std::uint64_t seed = 7) {
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = KARVO_ASSETS_DIR;
         config.seed = seed;
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);

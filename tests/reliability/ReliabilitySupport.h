@@ -83,6 +83,7 @@ struct HeadlessGame {
         game::RegisterGameTypes(registry);
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = std::move(assets);
         config.seed = seed;
         engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);

@@ -7,8 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/backends/sdl/TextLayout.h"
-#include "engine/runtime/Engine.h"
+#include "engine/text/TextLayout.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
@@ -51,10 +50,7 @@ public:
 
 // A phone's screen is taller than the game's 9:16 picture: what covers the whole picture (the
 // backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows above and below.
-Rect Widened(const Rect& r, Vec2 screen) {
-    const float s = std::min(screen.x / Engine::ReferenceWidth, screen.y / Engine::ReferenceHeight);
-    const Rect picture{(screen.x - Engine::ReferenceWidth * s) / 2, (screen.y - Engine::ReferenceHeight * s) / 2,
-                       Engine::ReferenceWidth * s, Engine::ReferenceHeight * s};
+Rect Widened(const Rect& r, const Rect& picture, Vec2 screen) {
     const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
                        std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
     return whole ? Rect{0, 0, screen.x, screen.y} : r;
@@ -130,7 +126,7 @@ void WebBackend::Draw(const DrawList& list) {
     karvo_js_begin(list.clear.r, list.clear.g, list.clear.b, list.clear.a);
     for (const DrawCommand& command : list.commands) {
         if (const auto* r = std::get_if<DrawRect>(&command)) {
-            const Rect at = Widened(r->rect, screen);
+            const Rect at = Widened(r->rect, list.picture, screen);
             karvo_js_rect(at.x, at.y, at.width, at.height, r->color.r, r->color.g, r->color.b, r->color.a, r->radius);
         } else if (const auto* t = std::get_if<DrawText>(&command)) {
             DrawTextBox(*t);

@@ -1,6 +1,7 @@
 // On-screen messages, the system toast and the network check, on the shipped game scene.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +55,16 @@ TEST_F(MessageFixture, AMessageShowsAtTheBottomOrTopWithItsText) {
     EXPECT_EQ(Shown(), (Texts{"at the bottom", "at the top"}));
 }
 
+TEST_F(MessageFixture, TheDriversMessagesCommandIsTheGamesAndKeepsItsAnswer) {
+    StartScene("MainScene");
+    const nlohmann::json help = Drive("help");
+    EXPECT_NE(std::find(help["commands"].begin(), help["commands"].end(), "messages"), help["commands"].end()) << help.dump();
+    EXPECT_EQ(Drive("messages"), (nlohmann::json{{"ok", true}, {"messages", nlohmann::json::array()}}));
+    SSTools::ShowMessage(*engine, "shown", SSTools::Position::top, SSTools::Time::oneSecond);
+    EXPECT_EQ(Drive("messages"), (nlohmann::json{{"ok", true}, {"messages", {"shown"}}}));
+    EXPECT_EQ(Drive("messages now"), (nlohmann::json{{"ok", false}, {"error", "usage: messages"}}));
+}
+
 TEST_F(MessageFixture, MessagesOverlapAndEachGoesWhenItsTimeIsUp) {
     StartScene("MainScene");
     Mark();
@@ -91,6 +102,7 @@ TEST_F(MessageFixture, WithoutItsTemplateNoMessageShowsAndTheLogSaysWhy) {
     std::ofstream(dir / "scenes" / "Empty.json") << R"({"objects": [{"name": "Nothing"}]})";
     engine::EngineConfig config;
     config.buildList = game::SceneList();
+    config.canvas = game::Canvas();
     config.assetsDir = dir;
     engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
     ASSERT_TRUE(engine->LoadSceneNow((dir / "scenes" / "Empty.json").string()));

@@ -22,6 +22,7 @@ protected:
     void StartWithServices(const std::string& scene) {
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = KARVO_ASSETS_DIR;
         config.seed = 7;
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);

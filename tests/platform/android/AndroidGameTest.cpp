@@ -32,6 +32,7 @@ protected:
         android->services.clock = &clock;
         engine::EngineConfig config;
         config.buildList = game::SceneList();
+        config.canvas = game::Canvas();
         config.assetsDir = KARVO_ASSETS_DIR;
         engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
         platform::Attach(*engine, android->services);

@@ -45,6 +45,7 @@ struct Game {
         EngineConfig engineConfig;
         engineConfig.assetsDir = KARVO_ASSETS_DIR;
         engineConfig.buildList = game::SceneList();
+        engineConfig.canvas = game::Canvas();
         engine = std::make_unique<Engine>(*backend, prefs, registry, engineConfig, log);
         loaded = scene.empty() || engine->LoadSceneNow(scene.string());
     }
