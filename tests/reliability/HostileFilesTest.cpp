@@ -19,7 +19,7 @@
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/Resources.h"
 #include "platform/portable/FileGameServices.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 #ifdef KARVO_TEST_SDL
 #include "engine/backends/sdl/SdlAudio.h"

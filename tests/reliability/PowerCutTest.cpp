@@ -3,9 +3,9 @@
 // where the size grew but the data never arrived; folder entries not synced land as a prefix of
 // their changes. Several such disks per crash point. Whatever is left must load as a state no
 // older than the last Flush() that returned, and the keys saved together must agree.
-#include "engine/prefs/CrashFileSystem.h"
+#include "tests/support/CrashFileSystem.h"
 #include "engine/prefs/FilePreferenceStore.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "engine/prefs/CrashFileSystem.h"
+#include "tests/support/CrashFileSystem.h"
 #include "engine/prefs/PrefsPath.h"
 
 namespace engine {

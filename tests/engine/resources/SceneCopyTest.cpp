@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 

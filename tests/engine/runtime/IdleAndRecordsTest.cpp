@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/audio/AudioSource.h"
 
 namespace enginetest {

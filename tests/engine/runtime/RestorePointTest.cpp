@@ -2,7 +2,7 @@
 // and go on exactly as it would have gone on then.
 #include <gtest/gtest.h>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/DropdownList.h"
 #include "engine/ui/Label.h"

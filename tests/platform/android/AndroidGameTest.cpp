@@ -7,8 +7,8 @@
 
 #include "game/social/SocialShare.h"
 #include "platform/android/AndroidServices.h"
-#include "platform/android/JvmHost.h"
-#include "platform/android/Standins.h"
+#include "tests/platform/android/JvmHost.h"
+#include "tests/platform/android/Standins.h"
 #include "platform/portable/LocalCultureClock.h"
 #include "tests/game/GameFixture.h"
 

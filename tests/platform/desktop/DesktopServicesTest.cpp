@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "platform/AnswerQueue.h"
-#include "platform/ServicesTestSupport.h"
+#include "tests/platform/ServicesTestSupport.h"
 #include "platform/desktop/DesktopCacheFolder.h"
 #include "platform/desktop/DesktopShareSheet.h"
 #include "platform/desktop/SystemOpen.h"

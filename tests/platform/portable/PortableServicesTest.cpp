@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
-#include "platform/ServicesTestSupport.h"
+#include "tests/platform/ServicesTestSupport.h"
 #include "platform/portable/BrowserUrlLauncher.h"
 #include "platform/portable/ClipboardSendIntent.h"
 #include "platform/portable/FileGameServices.h"

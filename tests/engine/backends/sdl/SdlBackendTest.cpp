@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/backends/sdl/SdlPainter.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/core/FrameStats.h"
 #include "engine/ui/Label.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/backends/sdl/SdlPainter.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/core/PngWriter.h"
 #include "engine/driver/Driver.h"
 #include "game/GameTypes.h"

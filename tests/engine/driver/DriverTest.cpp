@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
