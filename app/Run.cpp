@@ -7,7 +7,7 @@
 #include "app/AppOptions.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/core/CachePath.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/FrameStats.h"
 #include "engine/core/SafeFile.h"
 #include "engine/driver/Driver.h"
@@ -21,17 +21,17 @@
 #include "game/social/GameServiceIds.h"
 #include "game/social/PlatformNotes.h"
 #include "platform/Services.h"
-#include "platform/desktop/DesktopAppInfo.h"
+#include "platform/portable/BuildAppInfo.h"
 #include "platform/desktop/DesktopCacheFolder.h"
-#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/portable/LocalCultureClock.h"
 #include "platform/desktop/DesktopMotion.h"
-#include "platform/desktop/DesktopGameServices.h"
+#include "platform/portable/FileGameServices.h"
 #include "platform/desktop/DesktopNetworkStatus.h"
-#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/portable/ClipboardSendIntent.h"
 #include "platform/desktop/DesktopShareSheet.h"
 #include "platform/AnswerQueue.h"
-#include "platform/desktop/DesktopUrlLauncher.h"
-#include "platform/desktop/MessageToast.h"
+#include "platform/portable/BrowserUrlLauncher.h"
+#include "platform/portable/MessageToast.h"
 #include "app/Clipboard.h"
 #include "app/WindowBackend.h"
 
@@ -131,7 +131,7 @@ int Run(const AppOptions& options) {
         if (running) game::ShowPlatformNote(*running, key, detail);
     };
     const platform::Launcher launch = options.drive ? platform::Launcher{} : platform::Launcher(platform::OpenWithSystemHandler);
-    platform::DesktopSendIntent sendIntent(options.drive ? platform::Clipboard{} : platform::Clipboard(CopyToClipboard), note);
+    platform::ClipboardSendIntent sendIntent(options.drive ? platform::Clipboard{} : platform::Clipboard(CopyToClipboard), note);
     // A web page must be seen to open: a failure keeps the rate prompt, so xdg-open's answer counts.
     // It is awaited on a thread of its own and handed to the game's thread between frames.
     engine::Backend* window = backend.get();
@@ -142,16 +142,16 @@ int Run(const AppOptions& options) {
                 answers->Post([done, opened, error] { done(opened, error); });
             });
         };
-    platform::DesktopUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, openPage, note);
-    platform::DesktopAppInfo appInfo(build::AppIdentifier, build::AppVersion);
+    platform::BrowserUrlLauncher urlLauncher(build::AppIdentifier, build::StorePageUrl, openPage, note);
+    platform::BuildAppInfo appInfo(build::AppIdentifier, build::AppVersion);
     // With a data folder of its own, a run keeps its cache beside it rather than in the user's.
     platform::DesktopCacheFolder cacheFolder(options.prefsDir.empty() ? engine::DefaultCacheFolder("karvo2048")
                                                                       : prefsFolder / "cache");
     platform::DesktopShareSheet shareSheet(launch, note);
-    platform::DesktopGameServices gameServices({prefsFolder, game::GameServiceIds::leaderboard_high_score_leaderboard,
+    platform::FileGameServices gameServices({prefsFolder, game::GameServiceIds::leaderboard_high_score_leaderboard,
                                                 game::GameServiceIds::achievement_high_score_achievement, true},
                                                note, &log);
-    platform::DesktopCultureClock clock;
+    platform::LocalCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
                                 &gameServices, &clock};
 

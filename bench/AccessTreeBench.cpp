@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/ui/BuiltinTypes.h"

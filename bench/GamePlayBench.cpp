@@ -23,7 +23,7 @@
 
 #include "bench/floor/FloorMove.h"
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/FilePreferenceStore.h"

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/SceneBuilder.h"
 #include "engine/ui/BuiltinTypes.h"
@@ -73,8 +73,10 @@ void BM_SceneLoad(benchmark::State& state) {
     engine::HeadlessBackend backend;
     engine::Log log;
     log.echoToStderr = false;
+    engine::EngineConfig config;
+    config.canvas = {1080, 1920};
     for (auto _ : state) {
-        engine::Engine running(backend, prefs, registry, {}, log);
+        engine::Engine running(backend, prefs, registry, config, log);
         if (!running.LoadSceneNow(file.string())) state.SkipWithError("the scene did not load");
         running.RunFrame();
     }

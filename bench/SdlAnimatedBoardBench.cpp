@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/SdlGameScreen.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/board/GameManager.h"
 
 namespace {

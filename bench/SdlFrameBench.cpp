@@ -9,7 +9,7 @@
 
 #include "bench/SdlGameScreen.h"
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/FrameStats.h"
 #include "engine/ui/Label.h"
 

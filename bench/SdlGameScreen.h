@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/GameHost.h"
 #include "game/GameTypes.h"

@@ -10,9 +10,7 @@ if(KARVO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(WARNING "KARVO_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++); the fuzz targets are left out")
   else()
-    # The project's warning set is written for GCC; clang only needs to skip what it lacks.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -Wno-unknown-warning-option
-                        -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     if(NOT KARVO_FUZZ_FULL_COVERAGE)
       # Comparisons are traced (libFuzzer tries the values compared as bytes of the input) only in
       # the readers of outside input (karvo_fuzz_trace_readers): elsewhere, in the frame loop above
@@ -27,7 +25,6 @@ if(KARVO_FUZZ)
       add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${source})
       target_link_libraries(${name} PRIVATE ${ARGN})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-      target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       target_compile_definitions(${name} PRIVATE KARVO_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
       karvo_target_options(${name})
       list(APPEND KARVO_FUZZ_TARGETS ${name})

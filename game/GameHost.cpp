@@ -15,6 +15,7 @@ void RegisterAllTypes(engine::TypeRegistry& registry) {
 engine::EngineConfig GameConfig(std::filesystem::path assetsDir, std::uint64_t seed) {
     engine::EngineConfig config;
     config.buildList = SceneList();
+    config.canvas = Canvas();
     config.assetsDir = std::move(assetsDir);
     config.seed = seed;
     return config;

@@ -35,6 +35,10 @@ std::vector<std::string> SceneList() {
     return {"MainMenu", "MainScene"};
 }
 
+engine::Vec2 Canvas() {
+    return {1080, 1920};
+}
+
 std::vector<engine::TreeCheck> GameSceneChecks() {
     return {CheckBoardScene, CheckTextScene, CheckSoundScene, CheckMessageScene, CheckShopScene, CheckSocialScene,
             CheckLanguageChoosers};

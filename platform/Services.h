@@ -9,7 +9,7 @@
 //
 // Each service is one interface and one field here; desktop/, android/ (over JNI) and web/ hold each
 // platform's implementations.
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "platform/AppInfo.h"
 #include "platform/CacheFolder.h"
 #include "platform/CultureClock.h"

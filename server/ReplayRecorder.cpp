@@ -1,7 +1,7 @@
 #include "server/ReplayRecorder.h"
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/GameHost.h"

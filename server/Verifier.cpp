@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/GameHost.h"
 #include "game/GameTypes.h"

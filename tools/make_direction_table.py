@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the table of strong directions the page decides a paragraph's direction by.
 
-    tools/make_direction_table.py     rewrites engine/backends/sdl/DirectionTable.inc
+    tools/make_direction_table.py     rewrites engine/text/DirectionTable.inc
 
 The page has no fribidi: the table is read out of the desktop's fribidi, code point by code point,
 so both find the same first strong letter. A test compares it with fribidi again.
@@ -10,7 +10,7 @@ import ctypes
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-TARGET = ROOT / "engine" / "backends" / "sdl" / "DirectionTable.inc"
+TARGET = ROOT / "engine" / "text" / "DirectionTable.inc"
 
 fribidi = ctypes.CDLL("libfribidi.so.0")
 fribidi.fribidi_get_bidi_type.restype = ctypes.c_uint32

@@ -11,13 +11,17 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Debian's emscripten runs its optimiser on node with Debian's acorn.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+# A build folder made when the page had a project of its own (app/web) is made again from the root.
+if [ -f "$wasm/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$wasm/CMakeCache.txt"; then
+    rm -rf "$wasm"
+fi
 # Scenes and language files go into the game's file system; the page loads fonts and sounds itself.
 rm -rf "$wasm/assets"
 mkdir -p "$wasm/assets"
 cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
 # The page has no ICU: where the desktop breaks the shipped texts' lines.
 cp "$root/app/web/line-breaks.txt" "$wasm/assets/"
-emcmake cmake -S "$root/app/web" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$root" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$wasm" -j"$jobs"
 
 rm -rf "$out"

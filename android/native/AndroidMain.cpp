@@ -9,13 +9,13 @@
 #include "BuildSettings.h"
 #include "android/native/BackKey.h"
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/FilePreferenceStore.h"
 #include "game/GameHost.h"
 #include "game/GameTypes.h"
 #include "platform/Services.h"
 #include "platform/android/AndroidServices.h"
-#include "platform/desktop/DesktopCultureClock.h"
+#include "platform/portable/LocalCultureClock.h"
 
 int main(int, char*[]) {
     // Without this, SDL's activity finishes itself on the back key.
@@ -42,7 +42,7 @@ int main(int, char*[]) {
         log.Error("android: the app has no data folder");
         return 1;
     }
-    platform::DesktopCultureClock clock(platform::CultureByName(platform::AndroidLocaleTag(android.bridge)));
+    platform::LocalCultureClock clock(platform::CultureByName(platform::AndroidLocaleTag(android.bridge)));
     android.services.clock = &clock;
 
     engine::TypeRegistry registry;

@@ -13,7 +13,7 @@
 #include "BuildSettings.h"
 #include "engine/backends/web/WebBackend.h"
 #include "engine/backends/web/WebPreferenceStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "game/GameHost.h"
 #include "game/GameTypes.h"
@@ -21,12 +21,12 @@
 #include "game/social/GameServiceIds.h"
 #include "game/social/PlatformNotes.h"
 #include "platform/Services.h"
-#include "platform/desktop/DesktopAppInfo.h"
-#include "platform/desktop/DesktopCultureClock.h"
-#include "platform/desktop/DesktopGameServices.h"
-#include "platform/desktop/DesktopSendIntent.h"
-#include "platform/desktop/DesktopUrlLauncher.h"
-#include "platform/desktop/MessageToast.h"
+#include "platform/portable/BuildAppInfo.h"
+#include "platform/portable/LocalCultureClock.h"
+#include "platform/portable/FileGameServices.h"
+#include "platform/portable/ClipboardSendIntent.h"
+#include "platform/portable/BrowserUrlLauncher.h"
+#include "platform/portable/MessageToast.h"
 #include "platform/web/WebServices.h"
 
 EM_JS(void, karvo_js_ready, (), { Module.karvo.ready(); });
@@ -50,16 +50,16 @@ struct WebApp {
     platform::Note note = [this](std::string_view key, std::string_view detail) {
         if (running) game::ShowPlatformNote(*running, key, detail);
     };
-    platform::DesktopSendIntent sendIntent{[](const std::string& text) { return platform::ShareText(text); }, note};
-    platform::DesktopUrlLauncher urlLauncher{build::AppIdentifier, build::StorePageUrl,
+    platform::ClipboardSendIntent sendIntent{[](const std::string& text) { return platform::ShareText(text); }, note};
+    platform::BrowserUrlLauncher urlLauncher{build::AppIdentifier, build::StorePageUrl,
                                            platform::OpenAtOnce(platform::OpenInNewTab), note};
-    platform::DesktopAppInfo appInfo{build::AppIdentifier, build::AppVersion};
+    platform::BuildAppInfo appInfo{build::AppIdentifier, build::AppVersion};
     platform::WebCacheFolder cacheFolder;
     platform::WebShareSheet shareSheet;
-    platform::DesktopGameServices gameServices{{"/data", game::GameServiceIds::leaderboard_high_score_leaderboard,
-                                                game::GameServiceIds::achievement_high_score_achievement, true, true},
+    platform::FileGameServices gameServices{{"/data", game::GameServiceIds::leaderboard_high_score_leaderboard,
+                                             game::GameServiceIds::achievement_high_score_achievement, true, true},
                                                note, &log};
-    platform::DesktopCultureClock clock;
+    platform::LocalCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
                                 &gameServices, &clock};
     game::GameHost host;
@@ -126,11 +126,11 @@ EMSCRIPTEN_KEEPALIVE void karvo_storage_taken() {
 // A screen reader pressed the page's element for a node of the accessibility tree, or moved its
 // focus there.
 EMSCRIPTEN_KEEPALIVE int karvo_access_activate(const char* id) {
-    return app && id && app->engine->ActivateAccessible(id) ? 1 : 0;
+    return app && app->running && id && app->running->ActivateAccessible(id) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int karvo_access_focus(const char* id) {
-    return app && id && app->engine->FocusAccessible(id) ? 1 : 0;
+    return app && app->running && id && app->running->FocusAccessible(id) ? 1 : 0;
 }
 
 // One driver command, answered with the same line of JSON as --drive gives. The frames it runs

@@ -1,20 +1,17 @@
 #include "engine/core/Component.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectHost.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
-
-Engine& Component::engine() const {
-    return *owner->GetEngine();
-}
 
 void Component::SetEnabled(bool value) {
     if (value == enabled) return;
     enabled = value;
     if (!owner || !owner->IsLive() || !owner->ActiveInHierarchy() || destroyed) return;
-    if (value) engine().EnableComponent(*this);
-    else engine().DisableComponent(*this);
+    if (value) owner->Host()->EnableComponent(*this);
+    else owner->Host()->DisableComponent(*this);
 }
 
 bool Component::IsActiveAndEnabled() const {
@@ -22,12 +19,12 @@ bool Component::IsActiveAndEnabled() const {
 }
 
 void Component::StartCoroutine(Routine routine) {
-    if (destroyed || !owner || !owner->GetEngine()) return;
-    engine().Routines().Start(*this, std::move(routine));
+    if (destroyed || !owner || !owner->Host()) return;
+    owner->Host()->Routines().Start(*this, std::move(routine));
 }
 
 void Component::StopAllCoroutines() {
-    if (owner && owner->GetEngine()) engine().Routines().StopAll(*this);
+    if (owner && owner->Host()) owner->Host()->Routines().StopAll(*this);
 }
 
 }  // namespace engine

@@ -29,7 +29,8 @@ public:
     virtual void OnDestroy() {}
 
     GameObject& gameObject() const { return *owner; }
-    Engine& engine() const;
+    // Defined with Engine (engine/runtime/Engine.h).
+    inline Engine& engine() const;
     // The registered type name, as scene data writes it.
     const std::string& TypeName() const { return typeName; }
 

@@ -43,6 +43,8 @@ using DrawCommand = std::variant<DrawRect, DrawText>;
 struct DrawList {
     std::vector<DrawCommand> commands;
     Color clear{0.98f, 0.96f, 0.92f, 1};
+    // Where the game's whole canvas lands on the screen, in screen pixels (origin top left, y down).
+    Rect picture;
     // The same picture: every command and the clear colour equal.
     friend bool operator==(const DrawList&, const DrawList&) = default;
 };

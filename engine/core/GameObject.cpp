@@ -3,7 +3,8 @@
 #include <cassert>
 
 #include "engine/core/Component.h"
-#include "engine/core/Engine.h"
+#include "engine/core/ObjectHost.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 
@@ -31,10 +32,10 @@ void GameObject::SetActive(bool value) {
     if (value == activeSelf) return;
     const bool parentActive = !parent || parent->ActiveInHierarchy();
     activeSelf = value;
-    if (engine) engine->TreeChanged();
-    if (live && engine && parentActive && !destroyed) {
-        if (value) engine->ActivateTree(*this);
-        else engine->DeactivateTree(*this);
+    if (host) host->TreeChanged();
+    if (live && host && parentActive && !destroyed) {
+        if (value) host->ActivateTree(*this);
+        else host->DeactivateTree(*this);
     }
 }
 
@@ -60,8 +61,8 @@ std::string GameObject::Path() const {
 
 GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
     child->parent = this;
-    child->engine = engine;
-    if (engine) engine->TreeChanged();
+    child->host = host;
+    if (host) host->TreeChanged();
     children.push_back(std::move(child));
     return *children.back();
 }
@@ -69,7 +70,7 @@ GameObject& GameObject::AddChild(std::unique_ptr<GameObject> child) {
 std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
     for (auto it = children.begin(); it != children.end(); ++it)
         if (it->get() == child) {
-            if (engine) engine->TreeChanged();
+            if (host) host->TreeChanged();
             auto out = std::move(*it);
             children.erase(it);
             out->parent = nullptr;
@@ -81,13 +82,13 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     component->owner = this;
     // Components made in code get their scene-data name too, for the driver and for copies.
-    if (component->typeName.empty() && engine) component->typeName = engine->Registry().NameOf(*component);
+    if (component->typeName.empty() && host) component->typeName = host->Registry().NameOf(*component);
     components.push_back(std::move(component));
-    if (engine) engine->TreeChanged();
+    if (host) host->TreeChanged();
     Component& c = *components.back();
-    if (live && engine && ActiveInHierarchy()) {
-        engine->AwakeComponent(c);
-        engine->EnableComponent(c);
+    if (live && host && ActiveInHierarchy()) {
+        host->AwakeComponent(c);
+        host->EnableComponent(c);
     }
     return c;
 }

@@ -15,6 +15,7 @@ namespace engine {
 
 class Component;
 class Engine;
+class ObjectHost;
 
 // Unity-style placement: anchors are fractions of the parent's rectangle, the pivot a fraction
 // of this one; position is the pivot's offset from the anchors' reference point, y up.
@@ -93,7 +94,9 @@ public:
         return static_cast<T&>(AddComponent(std::make_unique<T>()));
     }
 
-    Engine* GetEngine() const { return engine; }
+    // Defined with Engine (engine/runtime/Engine.h): null until the object joins one.
+    inline Engine* GetEngine() const;
+    ObjectHost* Host() const { return host; }
     bool IsDestroyed() const { return destroyed; }
     bool IsLive() const { return live; }
 
@@ -109,7 +112,7 @@ private:
     std::uint64_t restorePoint = 0;  // the engine's restore point that holds this object, if any
     engine::Rect worldRect;  // reference units, y up, as of the last layout pass
     GameObject* parent = nullptr;
-    Engine* engine = nullptr;
+    ObjectHost* host = nullptr;
     std::vector<std::unique_ptr<Component>> components;
     std::vector<std::unique_ptr<GameObject>> children;
 };

@@ -467,9 +467,6 @@ void Driver::AddEngineCommands() {
             lines.push_back({{"level", l.level == LogLevel::Error ? "error" : "info"}, {"text", l.text}});
         return Answer::Ok({{"lines", lines}});
     });
-    AddCommand("messages", "messages", [](Driver&, const Args&) {
-        return Answer::Ok({{"messages", nlohmann::json::array()}});
-    });
     AddCommand("scene", "scene", [](Driver& d, const Args&) {
         return Answer::Ok({{"name", d.engine.ActiveSceneName()}, {"index", d.engine.ActiveSceneIndex()}});
     });

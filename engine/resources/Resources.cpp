@@ -1,5 +1,6 @@
 #include "engine/resources/Resources.h"
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/SafeFile.h"
 #include "engine/resources/SceneBuilder.h"
@@ -11,26 +12,8 @@ Resources::Resources(std::filesystem::path dir, Log& l, const TypeRegistry& r)
 
 Resources::~Resources() = default;
 
-bool Resources::IsSafePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        auto part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (char c : part) {
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
-            if (!ok) return false;
-        }
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::optional<std::string> Resources::LoadText(std::string_view path) {
-    if (!IsSafePath(path)) {
+    if (!IsSafeAssetPath(path)) {
         log.Info("resource path refused: '" + std::string(path) + "'");
         return std::nullopt;
     }
@@ -49,7 +32,7 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
 
 GameObject* Resources::LoadTemplate(std::string_view path) {
     if (auto it = templates.find(path); it != templates.end()) return it->second.get();
-    if (!IsSafePath(path)) {
+    if (!IsSafeAssetPath(path)) {
         log.Info("resource path refused: '" + std::string(path) + "'");
         return nullptr;
     }

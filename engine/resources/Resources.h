@@ -28,9 +28,6 @@ public:
     std::filesystem::path ScenesDir() const { return assetsDir / "scenes"; }
     std::filesystem::path SoundFile(std::string_view clip) const;
 
-    // Resource paths are names joined with '/': letters, digits, '_', '-', '.', no "..".
-    static bool IsSafePath(std::string_view path);
-
 private:
     std::filesystem::path assetsDir;
     Log& log;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ DropdownListPlace PlaceDropdownList(const Dropdown& dropdown, const Rect& contro
     if (control.height <= 0) return {true, n};
     const int roomBelow = static_cast<int>(std::floor(control.y / control.height));
     const Engine* engine = dropdown.gameObject().GetEngine();
-    const float top = engine ? engine->Canvas().y : Engine::ReferenceHeight;
+    const float top = engine ? engine->Canvas().y : 0;
     const int roomAbove = static_cast<int>(std::floor((top - control.y - control.height) / control.height));
     if (n <= roomBelow) return {true, n};
     if (n <= roomAbove) return {false, n};

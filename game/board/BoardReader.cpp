@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/board/GameManager.h"
 #include "game/board/Tile.h"
 #include "game/text/GameMultiLang.h"

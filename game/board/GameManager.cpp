@@ -1,6 +1,6 @@
 #include "game/board/GameManager.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "game/board/Tile.h"

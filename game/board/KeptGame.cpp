@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/menu/LevelSelector.h"
 
 namespace game {

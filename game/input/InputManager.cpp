@@ -1,6 +1,6 @@
 #include "game/input/InputManager.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/board/GameManager.h"
 
 namespace game {

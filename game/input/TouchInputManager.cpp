@@ -1,6 +1,6 @@
 #include "game/input/TouchInputManager.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/board/GameManager.h"
 #include "game/input/Swipe.h"
 

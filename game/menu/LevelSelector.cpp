@@ -1,6 +1,6 @@
 #include "game/menu/LevelSelector.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Label.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"

@@ -1,6 +1,6 @@
 #include "game/menu/MainMenu.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
 #include "game/board/KeptGame.h"

@@ -1,6 +1,6 @@
 #include "game/messages/AndroidManager.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/messages/StoreNotes.h"
 #include "platform/Services.h"
 

@@ -1,6 +1,6 @@
 #include "game/messages/InternetConnection.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/messages/SSTools.h"
 #include "game/text/GameMultiLang.h"
 #include "platform/Services.h"

@@ -1,6 +1,6 @@
 #include "game/messages/StoreNotes.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/PrefsPath.h"
 #include "game/messages/Toast.h"
 #include "game/text/GameMultiLang.h"

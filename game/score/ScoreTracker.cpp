@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/messages/SSTools.h"
 #include "game/score/CashTextAnimation.h"
 #include "game/score/CashTextAnimationShop.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/board/GameManager.h"
 #include "game/score/ScoreTextAnimation.h"
 #include "game/score/ScoreTracker.h"

@@ -1,6 +1,6 @@
 #include "game/social/PlayServices.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/messages/SSTools.h"
 #include "game/social/GameServiceIds.h"
 #include "game/text/GameMultiLang.h"

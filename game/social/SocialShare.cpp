@@ -1,7 +1,7 @@
 #include "game/social/SocialShare.h"
 
 #include "BuildSettings.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/messages/SSTools.h"
 #include "game/messages/Toast.h"
 #include "game/social/RateClock.h"

@@ -1,7 +1,7 @@
 #include "game/sound/AudioManager.h"
 
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 namespace game {
 

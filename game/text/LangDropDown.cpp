@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Dropdown.h"
 #include "game/board/GameManager.h"
 #include "game/text/GameMultiLang.h"

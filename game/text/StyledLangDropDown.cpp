@@ -1,6 +1,6 @@
 #include "game/text/StyledLangDropDown.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Dropdown.h"
 #include "game/text/LanguageChooser.h"
 

@@ -1,6 +1,6 @@
 #include "game/text/TextTranslator.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/AccessLabel.h"
 #include "engine/ui/Label.h"
 #include "game/text/GameMultiLang.h"

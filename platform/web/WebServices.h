@@ -2,7 +2,7 @@
 // The browser's side of the phone's services. The page does the work (web/karvo.js):
 //  - network: navigator.onLine (a connected page may still reach nothing);
 //  - opening an address: a new tab, http and https only (the store link becomes its web page
-//    through DesktopUrlLauncher, which the web build shares with the desktop);
+//    through BrowserUrlLauncher, which the web build shares with the desktop);
 //  - the share sheet: the picture as a file through the Web Share API where the browser can share
 //    files, a download of it otherwise;
 //  - the send intent's text: the Web Share API, or the clipboard;

@@ -1,4 +1,4 @@
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <stdexcept>
 
@@ -94,6 +94,7 @@ void TestWorld::UseStore(engine::PreferenceStore& store) {
     engine::EngineConfig config;
     config.assetsDir = TestAssets();
     config.buildList = TestBuildList();
+    config.canvas = TestCanvas;
     engine = std::make_unique<engine::Engine>(backend, store, registry, config, log);
 }
 

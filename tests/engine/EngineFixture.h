@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/ui/Label.h"
 
@@ -110,6 +110,8 @@ inline const std::vector<std::string>& TestBuildList() {
     static const std::vector<std::string> list{"Lifecycle", "Second", "Controls", "Layout", "Missing"};
     return list;
 }
+// The canvas the test scenes are laid out in.
+inline constexpr engine::Vec2 TestCanvas{1080, 1920};
 
 struct TestWorld {
     explicit TestWorld(double step = 1.0 / 60.0);

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/GameHost.h"

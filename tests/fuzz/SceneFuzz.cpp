@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/SceneBuilder.h"
 #include "game/GameHost.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/driver/Driver.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/GameHost.h"

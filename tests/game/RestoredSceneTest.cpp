@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "game/GameFixture.h"
+#include "tests/game/GameFixture.h"
 
 namespace gametest {
 namespace {

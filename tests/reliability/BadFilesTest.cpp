@@ -10,7 +10,7 @@
 #include "game/messages/SSTools.h"
 #include "game/text/GameMultiLang.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/core/SafeFile.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "engine/resources/Resources.h"
-#include "platform/desktop/DesktopGameServices.h"
-#include "reliability/ReliabilitySupport.h"
+#include "platform/portable/FileGameServices.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 #ifdef KARVO_TEST_SDL
 #include "engine/backends/sdl/SdlAudio.h"
@@ -126,7 +126,7 @@ std::string LogOfResources(const fs::path& dir, bool text) {
 std::string LogOfGameServices(const fs::path& dir) {
     engine::Log log;
     log.echoToStderr = false;
-    platform::DesktopGameServices services({dir, "BOARD", "ACHIEVE", true}, {}, &log);
+    platform::FileGameServices services({dir, "BOARD", "ACHIEVE", true}, {}, &log);
     services.Initialize({});
     // Set aside: a score reported now lands in a file of its own.
     services.Authenticate({});
@@ -239,7 +239,7 @@ TEST(HostileFiles, GameServicesNeverWriteOrReadThroughALinkInTheirFolder) {
         fs::create_symlink(outside, data / c.link);
         engine::Log log;
         log.echoToStderr = false;
-        platform::DesktopGameServices services({data, "BOARD", "ACHIEVE", true}, {}, &log);
+        platform::FileGameServices services({data, "BOARD", "ACHIEVE", true}, {}, &log);
         services.Initialize({});
         services.Authenticate({});
         bool reported = false;

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

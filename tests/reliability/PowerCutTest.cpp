@@ -4,9 +4,9 @@
 // not synced land as a prefix of their changes. Whatever is left must load as a state no older
 // than the last Flush() that returned, the keys saved together must agree, and later starts must
 // neither go back nor complain.
-#include "engine/prefs/CrashFileSystem.h"
+#include "tests/support/CrashFileSystem.h"
 #include "engine/prefs/FilePreferenceStore.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

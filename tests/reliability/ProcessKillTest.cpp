@@ -23,7 +23,7 @@
 #include "engine/prefs/MemoryPreferenceStore.h"
 #include "game/board/GameManager.h"
 #include "game/score/ScoreTracker.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

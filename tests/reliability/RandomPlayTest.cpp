@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/MemoryPreferenceStore.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/driver/Driver.h"
 #include "game/GameHost.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/prefs/FilePreferenceStore.h"
-#include "reliability/ReliabilitySupport.h"
+#include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {

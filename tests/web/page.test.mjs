@@ -3,6 +3,7 @@
 // screen takes from it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { testBrowsers, openGame, until, tap, siteDir, findObject } from './site.mjs';
 
@@ -159,6 +160,8 @@ test('installed: the manifest has an id, the maskable and home-screen icons fill
       <img src="${head.apple}" style="width:160px;height:160px;border-radius:22%">
       <img src="${new URL('icons/karvo2048-192.png', head.manifest).href}" style="width:160px;height:160px"></body>`);
     await page.evaluate(() => Promise.all([...document.images].map((i) => i.decode())));
+    // This file may run before the one that makes the folder of shots.
+    await mkdir(path.resolve(siteDir, '../web-shots'), { recursive: true });
     await page.screenshot({ path: path.resolve(siteDir, '../web-shots/icons.png') });
     assert.deepEqual(errors, []);
   } finally {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "engine/backends/sdl/TextLayout.h"
+#include "engine/text/TextLayout.h"
 
 namespace engine {
 

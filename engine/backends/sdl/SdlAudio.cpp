@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/SafeFile.h"
-#include "engine/resources/Resources.h"
 
 namespace engine {
 
@@ -176,7 +176,7 @@ Mix_Chunk* SdlAudio::Clip(const std::string& clip) {
     if (auto it = clips.find(clip); it != clips.end()) return it->second;
     if (missing.contains(clip)) return nullptr;
     missing.insert(clip);
-    if (clip.empty() || !Resources::IsSafePath(clip)) {
+    if (clip.empty() || !IsSafeAssetPath(clip)) {
         log.Error("sound '" + clip + "' can't be played: a clip is a plain name of a file in " + soundsDir.string());
         return nullptr;
     }

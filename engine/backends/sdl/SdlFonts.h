@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/LineBreaker.h"
-#include "engine/backends/sdl/TextLayout.h"
+#include "engine/text/TextLayout.h"
 #include "engine/core/Log.h"
 
 namespace engine {

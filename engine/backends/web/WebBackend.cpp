@@ -7,11 +7,10 @@
 #include <string>
 #include <variant>
 
-#include "engine/backends/sdl/TextDirection.h"
-#include "engine/backends/sdl/TextLayout.h"
 #include "engine/core/AccessJson.h"
 #include "engine/core/DrawDamage.h"
-#include "engine/core/Engine.h"
+#include "engine/text/TextDirection.h"
+#include "engine/text/TextLayout.h"
 
 // The page's side of each call lives in web/karvo.js, as Module.karvo.
 EM_JS(double, karvo_js_now, (), { return performance.now() / 1000; });
@@ -68,17 +67,10 @@ namespace {
 
 // A phone's screen is taller (or, on its side, wider) than the game's picture: what covers the whole
 // picture (the backdrop, a dimmed layer under a dialog) covers the whole screen, so no band shows.
-Rect Widened(const Rect& r, Vec2 screen) {
-    // The picture is the upright canvas or, for a scene that turns, the one on its side.
-    for (const bool turns : {false, true}) {
-        const Vec2 canvas = Engine::CanvasFor(screen, turns);
-        const float s = std::min(screen.x / canvas.x, screen.y / canvas.y);
-        const Rect picture{(screen.x - canvas.x * s) / 2, (screen.y - canvas.y * s) / 2, canvas.x * s, canvas.y * s};
-        const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
-                           std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
-        if (whole) return Rect{0, 0, screen.x, screen.y};
-    }
-    return r;
+Rect Widened(const Rect& r, const Rect& picture, Vec2 screen) {
+    const bool whole = std::abs(r.x - picture.x) < 1 && std::abs(r.y - picture.y) < 1 &&
+                       std::abs(r.width - picture.width) < 1 && std::abs(r.height - picture.height) < 1;
+    return whole ? Rect{0, 0, screen.x, screen.y} : r;
 }
 
 // Chromium smooths the edge of a rounded rectangle that a clip cuts otherwise than that of a whole
@@ -207,7 +199,7 @@ double WebBackend::BeginFrame(Input& input, bool, double) {
 void WebBackend::Draw(const DrawList& list) {
     DrawList onScreen = list;
     for (DrawCommand& command : onScreen.commands)
-        if (auto* r = std::get_if<DrawRect>(&command)) r->rect = Widened(r->rect, screen);
+        if (auto* r = std::get_if<DrawRect>(&command)) r->rect = Widened(r->rect, list.picture, screen);
     // The canvas keeps its pixels: a still screen draws nothing, a moving one only what changed.
     const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
     std::vector<PixelRect> parts;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace enginetest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/prefs/MemoryPreferenceStore.h"
 
 namespace enginetest {

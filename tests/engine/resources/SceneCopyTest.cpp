@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 
@@ -94,6 +94,7 @@ TEST(SceneCopy, EnginesMadeInTurnOnOneLibraryBuildEachSceneOnce) {
         engine::EngineConfig config;
         config.assetsDir = TestAssets();
         config.buildList = TestBuildList();
+        config.canvas = TestCanvas;
         config.sceneLibrary = library;
         w.engine = std::make_unique<engine::Engine>(w.backend, w.prefs, registry, config, w.log);
     };

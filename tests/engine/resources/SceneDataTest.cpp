@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/resources/AssetCheck.h"
 #include "engine/resources/SceneBuilder.h"
 #include "engine/ui/Image.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/DropdownList.h"
@@ -283,10 +283,41 @@ TEST(Touches, ScreenPixelsMapToReferenceUnits) {
     EXPECT_EQ(w.engine->ScreenToReference({0, 960}), (Vec2{0, 1920}));
     // A wider screen keeps the reference canvas whole and centres it.
     RecordingBackend wide(Vec2{1000, 960});
-    engine::Engine e(wide, w.prefs, w.registry, {TestAssets(), TestBuildList()}, w.log);
+    engine::EngineConfig config;
+    config.assetsDir = TestAssets();
+    config.buildList = TestBuildList();
+    config.canvas = TestCanvas;
+    engine::Engine e(wide, w.prefs, w.registry, config, w.log);
     EXPECT_FLOAT_EQ(e.ReferenceScale(), 0.5f);
     EXPECT_EQ(e.ScreenToReference({230, 0}), (Vec2{0, 0}));
     EXPECT_EQ(e.ScreenToReference({500, 480}), (Vec2{540, 960}));
+}
+
+TEST(Touches, TheCanvasIsTheOneTheGameHandsIn) {
+    TestWorld w;
+    // A landscape canvas on the portrait screen: fitted to its width, centred top to bottom.
+    engine::EngineConfig config;
+    config.assetsDir = TestAssets();
+    config.buildList = TestBuildList();
+    config.canvas = {1080, 540};
+    engine::Engine e(w.backend, w.prefs, w.registry, config, w.log);
+    ASSERT_TRUE(e.LoadSceneNow("Controls"));
+    e.RunFrame();
+    EXPECT_EQ(e.Canvas(), (Vec2{1080, 540}));
+    EXPECT_FLOAT_EQ(e.ReferenceScale(), 0.5f);
+    EXPECT_EQ(e.ScreenToReference({0, 345}), (Vec2{0, 0}));
+    EXPECT_EQ(e.ScreenToReference({540, 615}), (Vec2{1080, 540}));
+    EXPECT_EQ(e.LastDrawList().picture, (engine::Rect{0, 345, 540, 270}));
+    GameObject* canvas = e.FindPath("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(e.WorldRect(*canvas), (engine::Rect{0, 0, 1080, 540})) << "a stretched root fills the canvas";
+    EXPECT_FALSE(w.LoggedError("canvas"));
+
+    config.canvas = {};
+    engine::Engine none(w.backend, w.prefs, w.registry, config, w.log);
+    EXPECT_TRUE(w.LoggedError("no canvas")) << "an engine given no canvas says so";
+    ASSERT_TRUE(none.LoadSceneNow("Controls"));
+    none.RunFrame();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The open list of a drop-down: in reading order wherever it opens, and a flick that glides on.
 #include <gtest/gtest.h>
 
-#include "engine/EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/DropdownList.h"
 

@@ -1,6 +1,7 @@
 // On-screen messages, the system toast and the network check, on the shipped game scene.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -8,7 +9,8 @@
 #include "game/messages/InternetConnection.h"
 #include "game/messages/SSTools.h"
 #include "game/messages/Toast.h"
-#include "platform/desktop/MessageToast.h"
+#include "game/GameTypes.h"
+#include "platform/portable/MessageToast.h"
 #include "platform/testing/FakeServices.h"
 #include "tests/game/GameFixture.h"
 
@@ -54,8 +56,18 @@ TEST_F(MessageFixture, AMessageShowsAtTheBottomOrTopWithItsText) {
     const engine::Rect row = engine->WorldRect(*engine->FindPath("Canvas/ButtonRow"));
     EXPECT_GE(box.y, row.y + row.height) << "clear of the buttons under the board";
     const engine::Rect high = engine->WorldRect(*top->Child(0));
-    EXPECT_NEAR(high.y + high.height, engine::Engine::ReferenceHeight - 100, 1) << "its upper edge 100 units below the top";
+    EXPECT_NEAR(high.y + high.height, game::Canvas().y - 100, 1) << "its upper edge 100 units below the top";
     EXPECT_EQ(Shown(), (Texts{"at the bottom", "at the top"}));
+}
+
+TEST_F(MessageFixture, TheDriversMessagesCommandIsTheGamesAndKeepsItsAnswer) {
+    StartScene("MainScene");
+    const nlohmann::json help = Drive("help");
+    EXPECT_NE(std::find(help["commands"].begin(), help["commands"].end(), "messages"), help["commands"].end()) << help.dump();
+    EXPECT_EQ(Drive("messages"), (nlohmann::json{{"ok", true}, {"messages", nlohmann::json::array()}}));
+    SSTools::ShowMessage(*engine, "shown", SSTools::Position::top, SSTools::Time::oneSecond);
+    EXPECT_EQ(Drive("messages"), (nlohmann::json{{"ok", true}, {"messages", {"shown"}}}));
+    EXPECT_EQ(Drive("messages now"), (nlohmann::json{{"ok", false}, {"error", "usage: messages"}}));
 }
 
 TEST_F(MessageFixture, MessagesOverlapAndEachGoesWhenItsTimeIsUp) {

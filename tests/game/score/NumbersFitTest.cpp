@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/backends/sdl/SdlFonts.h"
-#include "engine/backends/sdl/TextLayout.h"
+#include "engine/text/TextLayout.h"
 #include "engine/ui/Label.h"
 #include "tests/game/GameFixture.h"
 

@@ -227,7 +227,7 @@ TEST_F(ChooserFixture, TheLongListScrollsByDraggingAndATapPicksTheRowUnderTheFin
         if (row.width <= 0) continue;
         ++shown;
         EXPECT_GE(row.y, 0) << i;
-        EXPECT_LE(row.y + row.height, engine::Engine::ReferenceHeight) << i;
+        EXPECT_LE(row.y + row.height, game::Canvas().y) << i;
     }
     EXPECT_EQ(shown, place.rows);
     EXPECT_EQ(drop->firstShown, 0);

@@ -7,9 +7,9 @@
 
 #include "game/social/SocialShare.h"
 #include "platform/android/AndroidServices.h"
-#include "platform/android/JvmHost.h"
-#include "platform/android/Standins.h"
-#include "platform/desktop/DesktopCultureClock.h"
+#include "tests/platform/android/JvmHost.h"
+#include "tests/platform/android/Standins.h"
+#include "platform/portable/LocalCultureClock.h"
 #include "tests/game/GameFixture.h"
 
 namespace {
@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> Shown() { return Drive("messages")["messages"].get<std::vector<std::string>>(); }
 
     kt::StandinSession session;
-    platform::DesktopCultureClock clock{platform::CultureByName("en-US")};
+    platform::LocalCultureClock clock{platform::CultureByName("en-US")};
     std::unique_ptr<platform::AndroidPlatform> android;
 };
 

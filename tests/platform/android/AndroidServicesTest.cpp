@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/android/JvmHost.h"
-#include "platform/android/Standins.h"
+#include "tests/platform/android/JvmHost.h"
+#include "tests/platform/android/Standins.h"
 
 namespace {
 

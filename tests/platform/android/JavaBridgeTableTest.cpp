@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/android/JavaStrings.h"
-#include "platform/android/JvmHost.h"
+#include "tests/platform/android/JvmHost.h"
 
 namespace {
 

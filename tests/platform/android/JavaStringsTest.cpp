@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/android/JvmHost.h"
+#include "tests/platform/android/JvmHost.h"
 
 namespace {
 

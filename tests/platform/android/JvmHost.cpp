@@ -1,4 +1,4 @@
-#include "platform/android/JvmHost.h"
+#include "tests/platform/android/JvmHost.h"
 
 #include <jvmti.h>
 

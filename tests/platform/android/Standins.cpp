@@ -1,10 +1,10 @@
-#include "platform/android/Standins.h"
+#include "tests/platform/android/Standins.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/android/JvmHost.h"
+#include "tests/platform/android/JvmHost.h"
 
 namespace karvo::testing {
 

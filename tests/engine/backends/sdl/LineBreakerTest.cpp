@@ -10,8 +10,8 @@
 #include <sstream>
 
 
-#include "engine/backends/sdl/ShippedTexts.h"
-#include "engine/backends/sdl/TextLayout.h"
+#include "tests/engine/backends/sdl/ShippedTexts.h"
+#include "engine/text/TextLayout.h"
 #include "engine/backends/web/PageLineBreaks.h"
 #include "game/text/GameMultiLang.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/backends/sdl/SdlFonts.h"
 #include "engine/backends/sdl/SdlPainter.h"
 #include "engine/ui/Dropdown.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/backends/sdl/SdlPainter.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/core/FrameStats.h"
 #include "engine/ui/Label.h"
 
@@ -35,9 +35,9 @@ class SdlScreenshot : public ::testing::TestWithParam<std::tuple<ScreenCase, Cor
 
 // Reference units (x from the left, y from the bottom) to a pixel of the picture.
 Picture::Pixel AtReference(const Picture& p, const ScreenCase& c, float x, float y) {
-    const float scale = c.canvasWidth / Engine::ReferenceWidth;
-    const float top = (static_cast<float>(c.height) - Engine::ReferenceHeight * scale) / 2;
-    return p.At(static_cast<int>(c.canvasX + x * scale), static_cast<int>(top + (Engine::ReferenceHeight - y) * scale));
+    const float scale = c.canvasWidth / game::Canvas().x;
+    const float top = (static_cast<float>(c.height) - game::Canvas().y * scale) / 2;
+    return p.At(static_cast<int>(c.canvasX + x * scale), static_cast<int>(top + (game::Canvas().y - y) * scale));
 }
 
 TEST_P(SdlScreenshot, ShowsTheSceneScaledToFitTheWindow) {

@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "engine/backends/sdl/SdlPainter.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/core/PngWriter.h"
 #include "engine/driver/Driver.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 #include "game/social/PlatformNotes.h"
-#include "platform/desktop/DesktopSendIntent.h"
+#include "platform/portable/ClipboardSendIntent.h"
 #include "platform/desktop/DesktopShareSheet.h"
 #include "platform/testing/FakeServices.h"
 #include "platform/testing/FakeSocialServices.h"
@@ -134,7 +134,7 @@ protected:
     platform::Note note = [this](std::string_view key, std::string_view detail) {
         if (running) game::ShowPlatformNote(*running, key, detail);
     };
-    platform::DesktopSendIntent sendIntent{[](const std::string&) { return true; }, note};
+    platform::ClipboardSendIntent sendIntent{[](const std::string&) { return true; }, note};
     platform::DesktopShareSheet shareSheet{platform::Launcher{}, note};
     std::unique_ptr<Driver> driver;
     int sleeps = 0;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/driver/Driver.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 // screen and clear of every other control. The pictures stay in menu-shots/ to be looked at.
 #include <gtest/gtest.h>
 
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "game/board/KeptGame.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 
 #include "engine/backends/sdl/SdlPainter.h"
 #include "engine/backends/sdl/SdlTextCache.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "game/GameTypes.h"
 #include "game/board/GameManager.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/GameTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -45,6 +45,7 @@ struct Game {
         EngineConfig engineConfig;
         engineConfig.assetsDir = KARVO_ASSETS_DIR;
         engineConfig.buildList = game::SceneList();
+        engineConfig.canvas = game::Canvas();
         engine = std::make_unique<Engine>(*backend, prefs, registry, engineConfig, log);
         loaded = scene.empty() || engine->LoadSceneNow(scene.string());
     }

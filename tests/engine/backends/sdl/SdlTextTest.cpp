@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/backends/sdl/SdlFonts.h"
-#include "engine/backends/sdl/SdlTestSupport.h"
+#include "tests/engine/backends/sdl/SdlTestSupport.h"
 #include "engine/backends/sdl/SdlTextCache.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 
 #include "engine/backends/sdl/BidiLine.h"
 #include "engine/backends/sdl/SdlFonts.h"
-#include "engine/backends/sdl/ShippedTexts.h"
+#include "tests/engine/backends/sdl/ShippedTexts.h"
 #include "game/text/GameMultiLang.h"
 
 namespace engine {

@@ -1,5 +1,5 @@
 // The page's paragraph direction (a table, no fribidi) against the desktop's (fribidi itself).
-#include "engine/backends/sdl/TextDirection.h"
+#include "engine/text/TextDirection.h"
 
 #include <gtest/gtest.h>
 
