@@ -24,6 +24,8 @@
 #include "platform/desktop/DesktopSendIntent.h"
 #include "platform/desktop/DesktopUrlLauncher.h"
 #include "platform/desktop/MessageToast.h"
+#include "platform/network/ScoreServerClient.h"
+#include "platform/web/WebFetchTransport.h"
 #include "platform/web/WebServices.h"
 
 EM_JS(void, karvo_js_ready, (), { Module.karvo.ready(); });
@@ -60,6 +62,11 @@ struct WebApp {
     platform::DesktopCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
                                 &gameServices, &clock};
+    platform::SystemEntropy entropy;
+    // With a score server named by the site: its player, leaderboard and achievement.
+    std::shared_ptr<platform::AnswerQueue> answers = std::make_shared<platform::AnswerQueue>();
+    std::unique_ptr<platform::WebFetchTransport> scoresHttp;
+    std::unique_ptr<platform::ScoreServerClient> scores;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Driver> driver;
     std::string answer;
@@ -121,13 +128,30 @@ int main() {
     engine::EngineConfig config;
     config.assetsDir = KARVO_PAGE_ASSETS_DIR;
     config.buildList = game::SceneList();
-    config.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048;
+    config.seed = app->entropy.NewSeed();
+    app->services.entropy = &app->entropy;
+    if (const std::string address = platform::SiteScoresUrl(); !address.empty()) {
+        std::string why;
+        if (const auto url = platform::ParseScoresUrl(address, why)) {
+            app->scoresHttp = std::make_unique<platform::WebFetchTransport>(*url, app->answers);
+            app->scores = std::make_unique<platform::ScoreServerClient>(platform::ScoreServerConfig{*url}, app->prefs, *app->scoresHttp,
+                                                                         &app->network, &app->log);
+            app->services.gameServices = app->scores.get();
+        } else {
+            app->log.Error("the site's score server address (meta karvo-scores-url) '" + address + "' is refused: " + why);
+        }
+    }
     // The first frame runs in here, at the canvas's real size.
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
     app->engine = std::make_unique<engine::Engine>(app->backend, app->prefs, app->registry, config, app->log);
     app->running = app->engine.get();
     platform::Attach(*app->engine, app->services);
+    app->engine->SetFrameStartHook([] {
+        app->answers->RunPending();
+        if (app->scores) app->scores->Poll();
+    });
+    if (app->scores) app->scores->Start();
     if (!app->engine->LoadSceneNow(config.buildList.front())) {
         emscripten_log(EM_LOG_ERROR, "karvo2048: the first scene could not be loaded");
         return 1;

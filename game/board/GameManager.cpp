@@ -199,7 +199,8 @@ void GameManager::EndMove(MoveDirection md, bool counts) {
         if (recording->moves.size() >= replay::MaxMoves) {
             ForgetReplay("the game passed the replay's bound of moves");
         } else {
-            const char letter = "LRUD"[static_cast<int>(md) % 4];
+            static constexpr char Letters[] = {'L', 'R', 'U', 'D'};
+            const char letter = Letters[static_cast<int>(md) % 4];
             // A blocked move is kept with the next move that changes the board: alone it would
             // change nothing a resumed game needs.
             recording->moves.push_back(moveMade ? letter : static_cast<char>(letter - 'A' + 'a'));

@@ -20,6 +20,10 @@ platform::GameServices* ServiceOf(const engine::Engine& e) {
 
 void PlayServices::Awake() {
     alive = std::make_shared<char>();
+    // The one that lives on outlives its scene's panel: the panel is found again by its path in
+    // whichever scene is loaded when it is needed.
+    panelPath = LeaderboardPanel ? LeaderboardPanel->Path() : "";
+    LeaderboardPanel = nullptr;
     // Each load of the first scene brings a copy. The one from the first load stays the service's
     // and lives on; a later copy stays in its scene only so that the scene's controls bound to it
     // keep working, and sets nothing up again.
@@ -97,37 +101,47 @@ void PlayServices::ShowAchievements() {
     else ServiceOf(engine())->ShowAchievementsUI();
 }
 
+engine::GameObject* PlayServices::Panel() {
+    return panelPath.empty() ? nullptr : engine().FindPath(panelPath);
+}
+
 void PlayServices::HideLeaderboard() {
-    if (LeaderboardPanel) LeaderboardPanel->SetActive(false);
+    if (engine::GameObject* panel = Panel()) panel->SetActive(false);
 }
 
 void PlayServices::PanelText(const std::string& path, const std::string& text) {
-    engine::GameObject* o = LeaderboardPanel ? LeaderboardPanel->FindPath(path) : nullptr;
+    engine::GameObject* panel = Panel();
+    engine::GameObject* o = panel ? panel->FindPath(path) : nullptr;
     if (auto* label = o ? o->GetComponent<engine::Label>() : nullptr) label->text = text;
 }
 
 void PlayServices::ShowPanel() {
-    if (!LeaderboardPanel) {
+    engine::GameObject* panel = Panel();
+    if (!panel) {
         engine().GetLog().Error("the scene has no leaderboard panel: the score server's leaderboard can't be shown");
         return;
     }
-    LeaderboardPanel->SetActive(true);
+    panel->SetActive(true);
     for (int i = 0; i < 10; ++i)
-        if (engine::GameObject* row = LeaderboardPanel->FindPath("Card/Rows/Row" + std::to_string(i))) row->SetActive(false);
+        if (engine::GameObject* row = panel->FindPath("Card/Rows/Row" + std::to_string(i))) row->SetActive(false);
     PanelText("Card/Status", GameMultiLang::GetTraduction("LEADERBOARD_LOADING"));
     PanelText("Card/Player", "");
     PanelText("Card/Achievement", "");
     std::weak_ptr<char> token = alive;
     ServiceOf(engine())->FetchLeaderboard(StoredLevel(engine()), [this, token](bool success, const platform::LeaderboardPage& page) {
-        if (token.expired() || !LeaderboardPanel->ActiveSelf()) return;
+        // Closed meanwhile, or another scene: nothing to fill.
+        engine::GameObject* open = token.expired() ? nullptr : Panel();
+        if (!open || !open->ActiveSelf()) return;
         if (success) FillPanel(page);
         else PanelText("Card/Status", GameMultiLang::GetTraduction("LEADERBOARD_UNREACHABLE"));
     });
 }
 
 void PlayServices::FillPanel(const platform::LeaderboardPage& page) {
+    engine::GameObject* panel = Panel();
+    if (!panel) return;
     for (size_t i = 0; i < 10; ++i) {
-        engine::GameObject* row = LeaderboardPanel->FindPath("Card/Rows/Row" + std::to_string(i));
+        engine::GameObject* row = panel->FindPath("Card/Rows/Row" + std::to_string(i));
         if (!row) continue;
         row->SetActive(i < page.entries.size());
         if (i >= page.entries.size()) continue;

@@ -9,6 +9,7 @@
 // A service without screens of its own (the score server) answers the leaderboard and the
 // achievement as data: the scene's leaderboard panel shows them, the player's own row marked.
 #include <memory>
+#include <string>
 
 #include "engine/core/TypeRegistry.h"
 
@@ -54,6 +55,8 @@ private:
     void ShowPanel();
     void FillPanel(const platform::LeaderboardPage& page);
     void PanelText(const std::string& path, const std::string& text);
+    engine::GameObject* Panel();
+    std::string panelPath;
     bool SignedIn() const;
     bool duplicate = false;
     // An answer that arrives after this component is gone finds the token expired.

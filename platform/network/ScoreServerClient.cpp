@@ -58,7 +58,7 @@ template <class F>
 void ScoreServerClient::Send(HttpRequest request, F handle) {
     request.path = config.url.base + request.path;
     std::weak_ptr<char> here = alive;
-    http.Send(std::move(request), [this, here, handle = std::move(handle)](HttpResponse answer) mutable {
+    http.Send(std::move(request), [here, handle = std::move(handle)](HttpResponse answer) mutable {
         if (here.expired()) return;
         handle(answer);
     });
