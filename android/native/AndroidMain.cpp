@@ -44,6 +44,9 @@ int main(int, char*[]) {
     }
     platform::DesktopCultureClock clock(platform::CultureByName(platform::AndroidLocaleTag(android.bridge)));
     android.services.clock = &clock;
+    // Each game's seed comes from the system, the first one's too.
+    platform::SystemEntropy entropy;
+    android.services.entropy = &entropy;
 
     engine::TypeRegistry registry;
     engine::RegisterBuiltinTypes(registry);
@@ -51,6 +54,7 @@ int main(int, char*[]) {
     engine::EngineConfig config;
     config.buildList = game::SceneList();
     config.assetsDir = data / "assets";
+    config.seed = entropy.NewSeed();
 
     engine::FilePreferenceStore prefs(data / "prefs", &log);
     engine::SdlBackendConfig window;

@@ -27,14 +27,23 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-// Plain decimal digits, no sign, within a stored integer's range.
-std::optional<std::int32_t> Number(std::string_view text) {
-    if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+// Plain decimal digits, no sign, within the range of T (a stored integer, a seed).
+template <class T>
+std::optional<T> Decimal(std::string_view text) {
+    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    std::int32_t value = 0;
+    T value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<std::int32_t> Number(std::string_view text) {
+    return Decimal<std::int32_t>(text);
+}
+
+std::optional<std::uint64_t> Number64(std::string_view text) {
+    return Decimal<std::uint64_t>(text);
 }
 
 // A piece of the damaged text for the log: short, and nothing but printable ASCII.
@@ -44,14 +53,6 @@ std::string Quoted(std::string_view text, size_t most = 16) {
     return out + (text.size() > most ? "...'" : "'");
 }
 
-std::optional<std::uint64_t> Number64(std::string_view text) {
-    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // The v2 fields after the board: "SEED DRAWS MOVES PURCHASES", the last two counts of what the
 // chunk keys hold.
