@@ -63,6 +63,7 @@ void GameManager::Awake() {
     // Before any Start: the tiles' small numbers, the shop's items and the labels all read the
     // stored level, and a continued game plays at its own.
     kept = ReadKeptGame(engine());
+    keptChunks = kept && kept->replay ? KeptChunks{kept->moveCount, kept->purchaseCount} : KeptChunks{};
     if (kept && engine().Prefs().GetInt("DifficultLevel", 0) != kept->level)
         engine().Prefs().SetInt("DifficultLevel", kept->level);
     StartRecording();
@@ -230,7 +231,7 @@ void GameManager::KeepGame() {
         if (Tile* tile = AllTiles[i / 5][i % 5]) game.numbers[i] = tile->Number();
     game.replay = recording;
     game.draws = engine().GetRandom().Draws();
-    StoreKeptGame(engine(), game);
+    StoreKeptGame(engine(), game, keptChunks);
 }
 
 std::optional<replay::Replay> GameManager::ReplayNow() const {

@@ -127,6 +127,7 @@ private:
     bool leaving = false;      // a new game or the menu was confirmed: nothing is kept any more
     std::optional<KeptGame> kept;  // the game this scene continues, read when it was created
     std::optional<replay::Replay> recording;
+    KeptChunks keptChunks;  // what the store's replay chunks hold
     bool submitted = false;
     EndPanelLayout endPanel;
     void LayOutEndPanel();

@@ -240,6 +240,9 @@ std::optional<KeptGame> ReadKeptGame(engine::Engine& engine) {
         // The board is still the player's: the game goes on, without a replay to send.
         engine.GetLog().Error("the kept game's replay can't be read (" + why + "): the game goes on, but it won't be sent to a score server");
         game->replay.reset();
+        DropChunks(prefs, "moves", 0);
+        DropChunks(prefs, "bought", 0);
+        prefs.Save();
     }
     if (game) return game;
     engine.GetLog().Error("the kept game in " + std::string(KeptGameKey) + " can't be read (" + why + "): it is dropped");
@@ -247,32 +250,26 @@ std::optional<KeptGame> ReadKeptGame(engine::Engine& engine) {
     return std::nullopt;
 }
 
-void StoreKeptGame(engine::Engine& engine, const KeptGame& game) {
+void StoreKeptGame(engine::Engine& engine, const KeptGame& game, KeptChunks& stored) {
     engine::PreferenceStore& prefs = engine.Prefs();
-    // Only the chunks from the one the last keep ended in change: a move writes one short chunk
-    // however long the game is.
-    size_t keptMoves = 0, keptPurchases = 0;
-    std::string why;
-    if (auto before = ParseKeptGame(prefs.GetString(KeptGameKey), why); before && before->replay)
-        keptMoves = before->moveCount, keptPurchases = before->purchaseCount;
+    const size_t moves = game.replay ? game.replay->moves.size() : 0;
+    const size_t purchases = game.replay ? game.replay->purchases.size() : 0;
+    // A replay shorter than what is stored (one forgotten) leaves no chunk of it behind.
+    if (stored.moves > moves) DropChunks(prefs, "moves", 0), stored.moves = 0;
+    if (stored.purchases > purchases) DropChunks(prefs, "bought", 0), stored.purchases = 0;
     if (game.replay) {
+        // Only the chunks from the one the last keep ended in change: a move writes one short
+        // chunk however long the game is.
         const replay::Replay& r = *game.replay;
-        if (keptMoves > r.moves.size()) keptMoves = 0;
-        if (keptPurchases > r.purchases.size()) keptPurchases = 0;
-        for (size_t k = keptMoves / KeptMovesPerChunk; k * KeptMovesPerChunk < r.moves.size(); ++k)
+        for (size_t k = stored.moves / KeptMovesPerChunk; k * KeptMovesPerChunk < moves; ++k)
             prefs.SetString(ChunkKey("moves", k), std::string_view(r.moves).substr(k * KeptMovesPerChunk, KeptMovesPerChunk));
-        for (size_t k = keptPurchases / KeptPurchasesPerChunk; k * KeptPurchasesPerChunk < r.purchases.size(); ++k) {
+        for (size_t k = stored.purchases / KeptPurchasesPerChunk; k * KeptPurchasesPerChunk < purchases; ++k) {
             std::string text;
-            for (size_t i = k * KeptPurchasesPerChunk; i < std::min(r.purchases.size(), (k + 1) * KeptPurchasesPerChunk); ++i)
+            for (size_t i = k * KeptPurchasesPerChunk; i < std::min(purchases, (k + 1) * KeptPurchasesPerChunk); ++i)
                 text += (text.empty() ? "" : ",") + PurchaseText(r.purchases[i]);
             prefs.SetString(ChunkKey("bought", k), text);
         }
-        // A shorter replay than the last one kept (a new game over an old one's chunks).
-        DropChunks(prefs, "moves", (r.moves.size() + KeptMovesPerChunk - 1) / KeptMovesPerChunk);
-        DropChunks(prefs, "bought", (r.purchases.size() + KeptPurchasesPerChunk - 1) / KeptPurchasesPerChunk);
-    } else {
-        DropChunks(prefs, "moves", 0);
-        DropChunks(prefs, "bought", 0);
+        stored = {moves, purchases};
     }
     prefs.SetString(KeptGameKey, FormatKeptGame(game));
     prefs.Save();

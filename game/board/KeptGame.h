@@ -49,7 +49,13 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why);
 // The stored kept game, if there is one this version reads; one it can't read is deleted with a
 // log line naming the key and the fault.
 std::optional<KeptGame> ReadKeptGame(engine::Engine& engine);
-void StoreKeptGame(engine::Engine& engine, const KeptGame& game);
+// How many moves and purchases the store's chunk keys hold now: what the last StoreKeptGame wrote,
+// or what ReadKeptGame found (nothing without a readable replay).
+struct KeptChunks {
+    std::size_t moves = 0, purchases = 0;
+};
+// Writes only the chunks from the one `stored` ended in, and updates it.
+void StoreKeptGame(engine::Engine& engine, const KeptGame& game, KeptChunks& stored);
 void DropKeptGame(engine::Engine& engine);
 
 }  // namespace game
