@@ -265,6 +265,55 @@ TEST_F(KeptFixture, AKeptGameThatCantBeReadIsDroppedWithALogLineAndTheGameStarts
     EXPECT_NE(Errors().find("(it is not a text)"), std::string::npos) << Errors();
 }
 
+TEST_F(KeptFixture, TheReplaySoFarComesBackAcrossItsChunksAndADamagedChunkCostsOnlyTheReplay) {
+    StartScene("MainMenu");
+    game::KeptGame kept{2048, 40, {}};
+    kept.numbers = {2, 4};
+    kept.replay.emplace();
+    kept.replay->seed = 99;
+    game::KeptChunks stored;
+    // Kept move by move, as the game keeps it, well past a chunk of each.
+    for (int m = 0; m < 600; ++m) {
+        kept.replay->moves.push_back("LrUd"[m % 4]);
+        if (m % 8 == 0) kept.replay->purchases.push_back({static_cast<std::uint32_t>(m), m % 12, m % 5, (m / 5) % 5});
+        kept.draws = static_cast<std::uint64_t>(2 * m + 4);
+        game::StoreKeptGame(*engine, kept, stored);
+    }
+    ASSERT_EQ(kept.replay->purchases.size(), 75u);
+    EXPECT_EQ(prefs.GetString(std::string(game::KeptGameKey) + ".moves.2").size(), 88u) << "600 = 256 + 256 + 88";
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.3"));
+    auto back = game::ReadKeptGame(*engine);
+    ASSERT_TRUE(back && back->replay) << Errors();
+    EXPECT_EQ(back->replay->moves, kept.replay->moves);
+    ASSERT_EQ(back->replay->purchases.size(), kept.replay->purchases.size());
+    for (size_t i = 0; i < kept.replay->purchases.size(); ++i) {
+        EXPECT_EQ(back->replay->purchases[i].before, kept.replay->purchases[i].before) << i;
+        EXPECT_EQ(back->replay->purchases[i].item, kept.replay->purchases[i].item) << i;
+        EXPECT_EQ(back->replay->purchases[i].row, kept.replay->purchases[i].row) << i;
+        EXPECT_EQ(back->replay->purchases[i].col, kept.replay->purchases[i].col) << i;
+    }
+    EXPECT_EQ(back->draws, 1202u);
+
+    // A chunk cut short: the board and score go on, the replay doesn't, and its chunks go.
+    prefs.SetString(std::string(game::KeptGameKey) + ".moves.1", "LR");
+    log.TakeLines();
+    back = game::ReadKeptGame(*engine);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->replay);
+    EXPECT_EQ(back->numbers, kept.numbers);
+    EXPECT_NE(Errors().find("GameInProgress.moves.1 holds 2 moves, not 256"), std::string::npos) << Errors();
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.0"));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".bought.0"));
+
+    // Dropping the kept game takes its chunks with it.
+    game::KeptChunks fresh;
+    game::StoreKeptGame(*engine, kept, fresh);
+    game::DropKeptGame(*engine);
+    EXPECT_FALSE(prefs.HasKey(game::KeptGameKey));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.0"));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".bought.1"));
+}
+
 TEST_F(KeptFixture, AChangeOfLanguageOnTheGameScreenContinuesTheBoard) {
     prefs.SetInt("DifficultLevel", 2048);
     NewGame();
