@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include "platform/network/ScoresUrl.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -22,6 +24,8 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& out) {
     cli.add_option("--scene", out.scene, "Scene to start: a name or number of the build list, or a .json file")
         ->capture_default_str();
     cli.add_option("--assets", out.assetsDir, "Folder of the game's assets (default: the shipped ones)");
+    cli.add_option("--scores-url", out.scoresUrl,
+                   "Score server (karvo2048-scores) for sign-in, the leaderboard and the achievement, e.g. http://127.0.0.1:8049");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -29,6 +33,10 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& out) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "karvo2048: " << e.what() << "\n(try --help)\n";
+        return 2;
+    }
+    if (std::string why; !out.scoresUrl.empty() && !platform::ParseScoresUrl(out.scoresUrl, why)) {
+        std::cerr << "karvo2048: --scores-url " << out.scoresUrl << ": " << why << '\n';
         return 2;
     }
     if (out.window && !out.drive) {

@@ -17,6 +17,7 @@ struct AppOptions {
     std::optional<std::uint64_t> seed;
     std::string scene = "0";
     std::string assetsDir;
+    std::string scoresUrl;  // the score server's address; empty: none (the local stand-in services)
 };
 
 // Parses argv. Returns the exit status to leave with (0 after --help, 2 on a bad flag or value),

@@ -32,6 +32,8 @@
 #include "platform/AnswerQueue.h"
 #include "platform/portable/BrowserUrlLauncher.h"
 #include "platform/portable/MessageToast.h"
+#include "platform/network/HttplibTransport.h"
+#include "platform/network/ScoreServerClient.h"
 #include "app/Clipboard.h"
 #include "app/WindowBackend.h"
 
@@ -68,7 +70,9 @@ int Run(const AppOptions& options) {
         std::cerr << "karvo2048: " << error << '\n';
         return 2;
     }
-    if (options.seed) config.seed = *options.seed;
+    // Each game seeds the generator afresh from the system; --seed makes the whole run repeat.
+    platform::SystemEntropy entropy;
+    config.seed = options.seed ? *options.seed : entropy.NewSeed();
     if (options.checkAssets) return CheckAssetsCommand(config.assetsDir, registry, config);
 
     // Every flag is checked before the player's data is opened: a refused run leaves it untouched.
@@ -151,9 +155,19 @@ int Run(const AppOptions& options) {
     platform::FileGameServices gameServices({prefsFolder, game::GameServiceIds::leaderboard_high_score_leaderboard,
                                                 game::GameServiceIds::achievement_high_score_achievement, true},
                                                note, &log);
+    // With a score server, its player, leaderboard and achievement stand in for the local ones.
+    std::unique_ptr<platform::HttplibTransport> scoresHttp;
+    std::unique_ptr<platform::ScoreServerClient> scores;
+    if (std::string why; !options.scoresUrl.empty()) {
+        const auto url = platform::ParseScoresUrl(options.scoresUrl, why);
+        scoresHttp = std::make_unique<platform::HttplibTransport>(*url, answers);
+        scores = std::make_unique<platform::ScoreServerClient>(platform::ScoreServerConfig{*url}, prefs, *scoresHttp, &network, &log);
+    }
     platform::LocalCultureClock clock;
-    platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
-                                &gameServices, &clock};
+    platform::Services services{&toast,        &network,   &sendIntent,
+                                &urlLauncher,  &appInfo,   &cacheFolder,
+                                &shareSheet,   scores ? static_cast<platform::GameServices*>(scores.get()) : &gameServices,
+                                &clock,        options.seed ? nullptr : &entropy};
 
     // The store is written whenever the app may be stopped without warning, not only at the end.
     backend->SetSuspendHandler([&prefs] { prefs.Save(); });
@@ -165,6 +179,12 @@ int Run(const AppOptions& options) {
     engine::Engine engine(*backend, prefs, registry, config, log);
     running = &engine;
     platform::Attach(engine, services);
+    // Answers of the services reach the game at the start of a frame, in a driven run too.
+    engine.SetFrameStartHook([&answers, &scores] {
+        answers->RunPending();
+        if (scores) scores->Poll();
+    });
+    if (scores) scores->Start();
     if (!engine.LoadSceneNow(scene)) {
         std::cerr << "karvo2048: the scene '" << scene << "' could not be loaded (see the log above)\n";
         return 1;

@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/CacheFolder.h"
 #include "platform/CultureClock.h"
+#include "platform/Entropy.h"
 #include "platform/GameServices.h"
 #include "platform/NetworkStatus.h"
 #include "platform/SendIntent.h"
@@ -32,6 +33,7 @@ struct Services {
     ShareSheet* shareSheet = nullptr;
     GameServices* gameServices = nullptr;
     CultureClock* clock = nullptr;
+    Entropy* entropy = nullptr;
 };
 
 inline void Attach(engine::Engine& engine, Services& services) {

@@ -29,6 +29,15 @@ const char* CodeOf(int status) {
 
 void AddRoutes(httplib::Server& http, ScoreService& service) {
     http.set_payload_max_length(service.Limits().maxBody);
+    // The game's page, on whatever site serves it, calls the API from the browser. The token travels
+    // in a header, never as a cookie, so another site's page can do nothing a script couldn't.
+    http.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    http.Options(R"(/v1/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
     http.Post("/v1/players", [&](const httplib::Request& req, httplib::Response& res) { Send(res, service.CreatePlayer(req.remote_addr)); });
     http.Post("/v1/games", [&](const httplib::Request& req, httplib::Response& res) {
         Send(res, service.SubmitGame(req.remote_addr, req.get_header_value("Authorization"), req.body));

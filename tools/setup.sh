@@ -8,7 +8,8 @@
 #   tools/setup.sh bench  build Release and print the table of speed and size figures
 #   tools/setup.sh package   build the Debian package and check it with lintian
 #   tools/setup.sh web-build   build the game for the browser: the site in build/web/
-#   tools/setup.sh web    build the site and serve it at http://127.0.0.1:8048/
+#   tools/setup.sh web    build the site and serve it at http://127.0.0.1:8048/, with a local score server
+#                         on 127.0.0.1:8049 (build/web-scores/scores.sqlite) that the site is set to reach
 #   tools/setup.sh fonts  cut assets/fonts/ again from Debian's font packages (after changing a text)
 #   tools/setup.sh scores [FLAGS]   build the score server and start it (127.0.0.1:8049, SQLite)
 set -euo pipefail
@@ -85,8 +86,17 @@ case "$mode" in
     web)
         install_missing "${web_packages[@]}"
         tools/web-build.sh
-        echo "serving build/web/ at http://127.0.0.1:8048/ (Ctrl+C stops)"
-        exec python3 -m http.server 8048 --bind 127.0.0.1 --directory build/web
+        cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build/release -j"$jobs" --target karvo2048-scores
+        # The site's configuration names the local score server; both stop together on Ctrl+C.
+        sed -i 's|<meta name="karvo-scores-url" content="[^"]*">|<meta name="karvo-scores-url" content="http://127.0.0.1:8049">|' build/web/index.html
+        mkdir -p build/web-scores
+        build/release/server/karvo2048-scores --listen 127.0.0.1:8049 --db build/web-scores/scores.sqlite &
+        scores_pid=$!
+        trap 'kill "$scores_pid" 2>/dev/null; wait "$scores_pid" 2>/dev/null' EXIT
+        trap 'exit 130' INT TERM
+        echo "serving build/web/ at http://127.0.0.1:8048/ with the score server at http://127.0.0.1:8049/ (Ctrl+C stops both)"
+        python3 -m http.server 8048 --bind 127.0.0.1 --directory build/web
         ;;
     fuzz)
         install_missing "${fuzz_packages[@]}"

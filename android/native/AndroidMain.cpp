@@ -44,10 +44,14 @@ int main(int, char*[]) {
     }
     platform::LocalCultureClock clock(platform::CultureByName(platform::AndroidLocaleTag(android.bridge)));
     android.services.clock = &clock;
+    // Each game's seed comes from the system, the first one's too.
+    platform::SystemEntropy entropy;
+    android.services.entropy = &entropy;
 
     engine::TypeRegistry registry;
     game::RegisterAllTypes(registry);
-    const engine::EngineConfig config = game::GameConfig(data / "assets");
+    engine::EngineConfig config = game::GameConfig(data / "assets");
+    config.seed = entropy.NewSeed();
 
     engine::FilePreferenceStore prefs(data / "prefs", &log);
     engine::SdlBackendConfig window;

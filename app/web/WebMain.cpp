@@ -27,6 +27,8 @@
 #include "platform/portable/ClipboardSendIntent.h"
 #include "platform/portable/BrowserUrlLauncher.h"
 #include "platform/portable/MessageToast.h"
+#include "platform/network/ScoreServerClient.h"
+#include "platform/web/WebFetchTransport.h"
 #include "platform/web/WebServices.h"
 
 EM_JS(void, karvo_js_ready, (), { Module.karvo.ready(); });
@@ -62,6 +64,11 @@ struct WebApp {
     platform::LocalCultureClock clock;
     platform::Services services{&toast, &network, &sendIntent, &urlLauncher, &appInfo, &cacheFolder, &shareSheet,
                                 &gameServices, &clock};
+    platform::SystemEntropy entropy;
+    // With a score server named by the site: its player, leaderboard and achievement.
+    std::shared_ptr<platform::AnswerQueue> answers = std::make_shared<platform::AnswerQueue>();
+    std::unique_ptr<platform::WebFetchTransport> scoresHttp;
+    std::unique_ptr<platform::ScoreServerClient> scores;
     game::GameHost host;
     std::string answer;
 };
@@ -147,14 +154,31 @@ EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
 
 int main() {
     app = new WebApp;
-    const engine::EngineConfig config =
-        game::GameConfig(KARVO_PAGE_ASSETS_DIR, static_cast<std::uint64_t>(emscripten_get_now() * 1000) ^ 0x2048);
+    engine::EngineConfig config = game::GameConfig(KARVO_PAGE_ASSETS_DIR);
+    config.seed = app->entropy.NewSeed();
+    app->services.entropy = &app->entropy;
+    if (const std::string address = platform::SiteScoresUrl(); !address.empty()) {
+        std::string why;
+        if (const auto url = platform::ParseScoresUrl(address, why)) {
+            app->scoresHttp = std::make_unique<platform::WebFetchTransport>(*url, app->answers);
+            app->scores = std::make_unique<platform::ScoreServerClient>(platform::ScoreServerConfig{*url}, app->prefs, *app->scoresHttp,
+                                                                         &app->network, &app->log);
+            app->services.gameServices = app->scores.get();
+        } else {
+            app->log.Error("the site's score server address (meta karvo-scores-url) '" + address + "' is refused: " + why);
+        }
+    }
     // The first frame runs in here, at the canvas's real size.
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
     LoadLineBreaks(std::string(KARVO_PAGE_ASSETS_DIR) + "/line-breaks.txt");
     app->running = &app->host.Start(app->backend, app->prefs, app->log, config);
     platform::Attach(*app->running, app->services);
+    app->running->SetFrameStartHook([] {
+        app->answers->RunPending();
+        if (app->scores) app->scores->Poll();
+    });
+    if (app->scores) app->scores->Start();
     if (!app->running->LoadSceneNow(config.buildList.front())) {
         emscripten_log(EM_LOG_ERROR, "karvo2048: the first scene could not be loaded");
         // A page without its first scene answers no driver command.

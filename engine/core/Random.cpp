@@ -12,11 +12,18 @@ std::uint64_t SplitMix(std::uint64_t& x) {
 std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
-void Random::Seed(std::uint64_t seed) {
-    for (auto& word : s) word = SplitMix(seed);
+void Random::Seed(std::uint64_t value) {
+    seed = value;
+    draws = 0;
+    for (auto& word : s) word = SplitMix(value);
+}
+
+void Random::Skip(std::uint64_t count) {
+    for (; count > 0; --count) Next();
 }
 
 std::uint64_t Random::Next() {  // xoshiro256**
+    ++draws;
     const std::uint64_t result = Rotl(s[1] * 5, 7) * 9;
     const std::uint64_t t = s[1] << 17;
     s[2] ^= s[0];

@@ -441,6 +441,7 @@ void Engine::RunFrame(double longestStep) {
         // The frame's saves become one write, made before the frame shows what they store; the wait
         // above stays outside, so a save on suspend made there is written at once.
         SaveBatch frameSaves(prefs);
+        if (frameStartHook) frameStartHook();
         ProcessInput();
         routines.SetClock(time, frame);
         StartPending();

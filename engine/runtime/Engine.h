@@ -251,6 +251,9 @@ public:
     // Something changed between frames (an answer from another thread was handed over): the next
     // frame runs and draws it without waiting for input.
     void RequestFrame() { frameRequested = true; }
+    // Runs at the start of every frame, before input, inside the frame's saves (the app hands
+    // over the answers of its services there).
+    void SetFrameStartHook(std::function<void()> hook) { frameStartHook = std::move(hook); }
     // Drops what was queued and not yet taken by a frame.
     void ClearQueuedInput() {
         queuedKeys.clear();
@@ -394,6 +397,7 @@ private:
 
     double stepLimit = std::numeric_limits<double>::infinity();
     bool frameRequested = false;
+    std::function<void()> frameStartHook;
     std::any extension;
     bool inFrame = false;
     // Set by an Awake or an OnEnable: a component may be waiting for its Start.

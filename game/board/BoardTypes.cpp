@@ -98,7 +98,16 @@ void AddBoardDriverCommands(engine::Driver& driver) {
         for (size_t i = 0; i < 25; ++i)
             if (Tile* t = gm->AllTiles[i / 5][i % 5]) t->Number(numbers[i]);
         gm->UpdateEmptyTiles();
+        gm->ForgetReplay("its board was set by the driver");
         return engine::Answer::Ok();
+    });
+    driver.AddCommand("replay", "replay", [](engine::Driver& d, const engine::Driver::Args& a) {
+        if (!a.empty()) return engine::Answer::Fail("usage: replay");
+        engine::Answer fail;
+        GameManager* gm = LiveBoard(d, fail);
+        if (!gm) return fail;
+        const auto now = gm->ReplayNow();
+        return engine::Answer::Ok({{"replay", now ? replay::ReplayToJson(*now) : nlohmann::json()}});
     });
     driver.AddCommand("state", "state", [](engine::Driver& d, const engine::Driver::Args& a) {
         if (!a.empty()) return engine::Answer::Fail("usage: state");

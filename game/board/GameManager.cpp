@@ -1,5 +1,6 @@
 #include "game/board/GameManager.h"
 
+#include "BuildSettings.h"
 #include "engine/runtime/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
@@ -12,6 +13,7 @@
 #include "game/social/PlayServices.h"
 #include "game/sound/AudioManager.h"
 #include "game/text/GameMultiLang.h"
+#include "platform/Services.h"
 
 namespace game {
 
@@ -51,7 +53,7 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& t) {
 // ---- scene set-up ----
 
 void GameManager::Awake() {
-    moveRunning = paused = ended = wonReported = leaving = false;
+    moveRunning = paused = ended = wonReported = leaving = submitted = false;
     lineMoveComplete = {true, true, true, true, true};
     AllTiles = {};
     columns.clear();
@@ -61,8 +63,38 @@ void GameManager::Awake() {
     // Before any Start: the tiles' small numbers, the shop's items and the labels all read the
     // stored level, and a continued game plays at its own.
     kept = ReadKeptGame(engine());
+    keptChunks = kept && kept->replay ? KeptChunks{kept->moveCount, kept->purchaseCount} : KeptChunks{};
     if (kept && engine().Prefs().GetInt("DifficultLevel", 0) != kept->level)
         engine().Prefs().SetInt("DifficultLevel", kept->level);
+    StartRecording();
+}
+
+void GameManager::StartRecording() {
+    // Before Start places the first two tiles: they are the seed's first draws, as the score
+    // server's replay makes them.
+    engine::Random& random = engine().GetRandom();
+    if (kept && kept->replay) {
+        random.Seed(kept->replay->seed);
+        random.Skip(kept->draws);
+        recording = kept->replay;
+        recording->version = build::AppVersion;
+        return;
+    }
+    // A generator seeded just now and not drawn from (--seed, the driver's seed) gives this game
+    // its seed; otherwise the platform's entropy does, or, in a run without one, the generator.
+    std::uint64_t seed = random.LastSeed();
+    if (random.Draws() > 0) {
+        platform::Services* services = platform::ServicesOf(engine());
+        seed = services && services->entropy ? services->entropy->NewSeed() : random.Next();
+    }
+    random.Seed(seed);
+    recording.reset();
+    // A game an earlier build kept has no replay to continue: it is played on, never submitted.
+    if (kept) return;
+    recording.emplace();
+    recording->version = build::AppVersion;
+    recording->seed = seed;
+    recording->level = StoredLevel(engine());
 }
 
 void GameManager::Start() {
@@ -141,6 +173,8 @@ void GameManager::FillDifficultyLabels() {
 void GameManager::Move(MoveDirection md) {
     // A second stepped move over a running one would end both at the first one's end.
     if (moveRunning) return;
+    // Only a move on a board in play is the replay's (the score server refuses any other).
+    const bool counts = State == GameState::Playing;
     engine().GetLog().Info(Name(md), " move.");
     moveMade = false;
     news = MoveNews{md, {}, 0, 0, 0, false, false};
@@ -148,7 +182,7 @@ void GameManager::Move(MoveDirection md) {
     goalTile = StoredLevel(engine());
     ResetMergedFlags();
     if (delay > 0) {
-        StartCoroutine(MoveStepped(md));
+        StartCoroutine(MoveStepped(md, counts));
         return;
     }
     // Every merge saves the score and coins; the move writes them once.
@@ -158,6 +192,21 @@ void GameManager::Move(MoveDirection md) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const TileLine& line = alongRows ? rows[i] : columns[i];
         while (towardZero ? MakeOneMoveDownIndex(line) : MakeOneMoveUpIndex(line)) moveMade = true;
+    }
+    EndMove(md, counts);
+}
+
+void GameManager::EndMove(MoveDirection md, bool counts) {
+    if (counts && recording) {
+        if (recording->moves.size() >= replay::MaxMoves) {
+            ForgetReplay("the game passed the replay's bound of moves");
+        } else {
+            static constexpr char Letters[] = {'L', 'R', 'U', 'D'};
+            const char letter = Letters[static_cast<int>(md) % 4];
+            // A blocked move is kept with the next move that changes the board: alone it would
+            // change nothing a resumed game needs.
+            recording->moves.push_back(moveMade ? letter : static_cast<char>(letter - 'A' + 'a'));
+        }
     }
     if (moveMade) AfterMove();
     AnnounceMove();
@@ -177,6 +226,8 @@ void GameManager::AfterMove() {
 void GameManager::KeepGame() {
     if (ended || leaving) {
         DropKeptGame(engine());
+        // Called once the move or purchase that ended the game is complete: its board is final.
+        if (ended) SubmitReplay();
         return;
     }
     KeptGame game;
@@ -184,7 +235,32 @@ void GameManager::KeepGame() {
     game.score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
     for (size_t i = 0; i < game.numbers.size(); ++i)
         if (Tile* tile = AllTiles[i / 5][i % 5]) game.numbers[i] = tile->Number();
-    StoreKeptGame(engine(), game);
+    game.replay = recording;
+    game.draws = engine().GetRandom().Draws();
+    StoreKeptGame(engine(), game, keptChunks);
+}
+
+std::optional<replay::Replay> GameManager::ReplayNow() const {
+    if (!recording) return std::nullopt;
+    replay::Replay now = *recording;
+    now.score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
+    for (size_t r = 0; r < 5; ++r)
+        for (size_t c = 0; c < 5; ++c) now.board[r][c] = AllTiles[r][c] ? AllTiles[r][c]->Number() : 0;
+    return now;
+}
+
+void GameManager::ForgetReplay(const char* why) {
+    if (!recording) return;
+    recording.reset();
+    engine().GetLog().Info(std::string("this game's replay is no longer kept or sent: ") + why);
+}
+
+void GameManager::SubmitReplay() {
+    if (submitted || !recording) return;
+    submitted = true;
+    platform::Services* services = platform::ServicesOf(engine());
+    platform::GameServices* service = services ? services->gameServices : nullptr;
+    if (service && service->TakesReplays()) service->SubmitReplay(replay::ReplayToJson(*ReplayNow()).dump());
 }
 
 bool GameManager::MakeOneMoveDownIndex(const TileLine& LineOfTiles) {
@@ -269,7 +345,7 @@ bool GameManager::CanPlaceBoughtTile() {
     return !EmptyTiles.empty();
 }
 
-bool GameManager::GenerateBoughtTile(int tileNumber) {
+bool GameManager::GenerateBoughtTile(int tileNumber, int item) {
     if (!CanPlaceBoughtTile()) return false;
     const std::vector<int> smallNumbers = Tile::Instance ? Tile::Instance->tileNumbers : std::vector<int>{};
     bool cleared = false;
@@ -290,10 +366,17 @@ bool GameManager::GenerateBoughtTile(int tileNumber) {
     tile->PlayAppearAnimation();
     EmptyTiles.erase(EmptyTiles.begin() + k);
     UpdateEmptyTiles();
+    if (recording) {
+        if (item < 0 || item > 11 || recording->purchases.size() >= replay::MaxPurchases) {
+            ForgetReplay(item < 0 || item > 11 ? "a tile was placed by no shop item" : "the game passed the replay's bound of purchases");
+        } else {
+            recording->purchases.push_back({static_cast<std::uint32_t>(recording->moves.size()), item, tile->indRow, tile->indCol});
+        }
+    }
     return true;
 }
 
-engine::Routine GameManager::MoveStepped(MoveDirection md) {
+engine::Routine GameManager::MoveStepped(MoveDirection md, bool counts) {
     engine().GetLog().Info(std::string("GameState:") + Name(State));
     if (isGameOver) {
         State = GameState::GameOver;
@@ -311,8 +394,7 @@ engine::Routine GameManager::MoveStepped(MoveDirection md) {
     for (;;) {
         if (std::all_of(lineMoveComplete.begin(), lineMoveComplete.end(), [](bool done) { return done; })) {
             moveRunning = false;
-            if (moveMade) AfterMove();
-            AnnounceMove();
+            EndMove(md, counts);
             State = ended ? GameState::GameOver : paused ? GameState::Paused : GameState::Playing;
             isGameOver = ended || paused;
             StopAllCoroutines();

@@ -74,10 +74,19 @@ public:
     // A bought tile is placed only between moves of a game in play with an empty cell; the shop
     // asks first and takes the coins only when the answer is yes.
     bool CanPlaceBoughtTile();
-    bool GenerateBoughtTile(int tileNumber);
-    // Keeps the board, score and level in the store (inside the caller's batch of saves), or
-    // drops the kept game once this one has ended or is being left.
+    // `item` is the shop's item (0 to 11) the replay records.
+    bool GenerateBoughtTile(int tileNumber, int item = -1);
+    // Keeps the board, score, level and replay so far in the store (inside the caller's batch of
+    // saves), or drops the kept game once this one has ended or is being left; a game that ended
+    // goes to the game services as its replay.
     void KeepGame();
+    // The game's replay so far (seed, level, moves and purchases), while it is recorded: none for
+    // a game an earlier build kept, or one past the replay's bounds.
+    const std::optional<replay::Replay>& Recording() const { return recording; }
+    // The replay with the score and board as they are now.
+    std::optional<replay::Replay> ReplayNow() const;
+    // A board changed by other means than the rules (a test aid) can't be played again.
+    void ForgetReplay(const char* why);
 
     // Screen flow.
     void YouWon();
@@ -98,7 +107,7 @@ public:
     static void Describe(engine::TypeBuilder<GameManager>& t);
 
 private:
-    engine::Routine MoveStepped(MoveDirection md);
+    engine::Routine MoveStepped(MoveDirection md, bool counts);
     engine::Routine MoveOneLineDownIndexStepped(TileLine line, int index);
     engine::Routine MoveOneLineUpIndexStepped(TileLine line, int index);
     // One line a step at a time, toward index 0 or toward index 4.
@@ -107,6 +116,9 @@ private:
     bool MakeOneMove(const TileLine& line, int first, int step);
     void FillDifficultyLabels();
     void AfterMove();
+    void EndMove(MoveDirection md, bool counts);
+    void StartRecording();
+    void SubmitReplay();
     void ContinueKeptGame(const KeptGame& kept);
     void LeaveGame(const char* scene);
     void SetOpen(engine::GameObject* panel, bool open);
@@ -117,6 +129,9 @@ private:
     bool wonReported = false;  // the win went to the game services
     bool leaving = false;      // a new game or the menu was confirmed: nothing is kept any more
     std::optional<KeptGame> kept;  // the game this scene continues, read when it was created
+    std::optional<replay::Replay> recording;
+    KeptChunks keptChunks;  // what the store's replay chunks hold
+    bool submitted = false;
     EndPanelLayout endPanel;
     // What the move under way did, announced at its end.
     MoveNews news;

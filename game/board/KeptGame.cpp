@@ -13,6 +13,7 @@ namespace game {
 namespace {
 
 constexpr std::string_view Version = "v1";
+constexpr std::string_view ReplayVersion = "v2";
 // A cell is the power of two of its tile in one base-32 digit: 0 for none, 1 for a 2, u for 2^30.
 constexpr std::string_view CellDigits = "0123456789abcdefghijklmnopqrstu";
 
@@ -26,14 +27,23 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-// Plain decimal digits, no sign, within a stored integer's range.
-std::optional<std::int32_t> Number(std::string_view text) {
-    if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+// Plain decimal digits, no sign, within the range of T (a stored integer, a seed).
+template <class T>
+std::optional<T> Decimal(std::string_view text) {
+    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    std::int32_t value = 0;
+    T value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<std::int32_t> Number(std::string_view text) {
+    return Decimal<std::int32_t>(text);
+}
+
+std::optional<std::uint64_t> Number64(std::string_view text) {
+    return Decimal<std::uint64_t>(text);
 }
 
 // A piece of the damaged text for the log: short, and nothing but printable ASCII.
@@ -41,6 +51,86 @@ std::string Quoted(std::string_view text, size_t most = 16) {
     std::string out = "'";
     for (char c : text.substr(0, most)) out += c >= 0x20 && c < 0x7f ? c : '?';
     return out + (text.size() > most ? "...'" : "'");
+}
+
+
+// The v2 fields after the board: "SEED DRAWS MOVES PURCHASES", the last two counts of what the
+// chunk keys hold.
+bool ParseReplayFields(const std::vector<std::string_view>& words, KeptGame& game, std::string& why) {
+    const auto seed = Number64(words[4]);
+    const auto drawn = Number64(words[5]);
+    const auto moves = Number64(words[6]);
+    const auto bought = Number64(words[7]);
+    if (!seed || !drawn || !moves || !bought) {
+        why = std::string("its ") +
+              (!seed ? "seed " + Quoted(words[4]) : !drawn ? "draw count " + Quoted(words[5]) : !moves ? "move count " + Quoted(words[6]) : "purchase count " + Quoted(words[7])) +
+              " is not a plain decimal number";
+        return false;
+    }
+    if (*moves > replay::MaxMoves || *bought > replay::MaxPurchases) {
+        why = "its replay holds " + (*moves > replay::MaxMoves ? std::to_string(*moves) + " moves, more than " + std::to_string(replay::MaxMoves)
+                                                                 : std::to_string(*bought) + " purchases, more than " + std::to_string(replay::MaxPurchases));
+        return false;
+    }
+    game.replay.emplace();
+    game.replay->seed = *seed;
+    game.draws = *drawn;
+    game.moveCount = static_cast<std::size_t>(*moves);
+    game.purchaseCount = static_cast<std::size_t>(*bought);
+    return true;
+}
+
+std::string ChunkKey(std::string_view kind, size_t index) {
+    return std::string(KeptGameKey) + "." + std::string(kind) + "." + std::to_string(index);
+}
+
+std::string PurchaseText(const replay::Purchase& p) {
+    return std::to_string(p.before) + '.' + std::to_string(p.item) + '.' + std::to_string(p.row) + '.' + std::to_string(p.col);
+}
+
+// The moves and purchases the header counts, from their chunk keys; false with `why` when one is
+// missing or damaged.
+bool ReadReplayChunks(const engine::PreferenceStore& prefs, KeptGame& game, std::string& why) {
+    replay::Replay& r = *game.replay;
+    for (size_t k = 0; k * KeptMovesPerChunk < game.moveCount; ++k) {
+        const std::string key = ChunkKey("moves", k);
+        const std::string text = prefs.GetString(key);
+        const size_t want = std::min(KeptMovesPerChunk, game.moveCount - k * KeptMovesPerChunk);
+        if (text.size() != want) {
+            why = key + " holds " + std::to_string(text.size()) + " moves, not " + std::to_string(want);
+            return false;
+        }
+        if (const size_t bad = text.find_first_not_of("LRUDlrud"); bad != std::string::npos) {
+            why = key + " holds " + Quoted(text.substr(bad, 1)) + ", none of L R U D l r u d";
+            return false;
+        }
+        r.moves += text;
+    }
+    for (size_t k = 0; k * KeptPurchasesPerChunk < game.purchaseCount; ++k) {
+        const std::string key = ChunkKey("bought", k);
+        const std::string text = prefs.GetString(key);
+        const auto items = Split(text, ',');
+        const size_t want = std::min(KeptPurchasesPerChunk, game.purchaseCount - k * KeptPurchasesPerChunk);
+        if (items.size() != want) {
+            why = key + " holds " + std::to_string(items.size()) + " purchases, not " + std::to_string(want);
+            return false;
+        }
+        for (std::string_view item : items) {
+            const auto parts = Split(item, '.');
+            std::optional<std::int32_t> v[4];
+            if (parts.size() == 4)
+                for (size_t i = 0; i < 4; ++i) v[i] = Number(parts[i]);
+            const bool read = parts.size() == 4 && v[0] && v[1] && v[2] && v[3];
+            const std::uint32_t last = r.purchases.empty() ? 0u : r.purchases.back().before;
+            if (!read || static_cast<std::size_t>(*v[0]) > game.moveCount || static_cast<std::uint32_t>(*v[0]) < last || *v[1] > 11 ||
+                *v[2] > 4 || *v[3] > 4) {
+                why = key + " holds " + Quoted(item) + ", not BEFORE.ITEM.ROW.COL in order (item 0 to 11, row and column 0 to 4)";
+                return false;
+            }
+            r.purchases.push_back({static_cast<std::uint32_t>(*v[0]), *v[1], *v[2], *v[3]});
+        }
+    }
+    return true;
 }
 
 // A board that is full with no equal neighbours has ended; one without a tile never began.
@@ -54,15 +144,19 @@ bool InPlay(const std::array<std::int32_t, 25>& numbers) {
     return false;
 }
 
+void DropChunks(engine::PreferenceStore& prefs, std::string_view kind, size_t from) {
+    for (size_t k = from; prefs.HasKey(ChunkKey(kind, k)); ++k) prefs.DeleteKey(ChunkKey(kind, k));
+}
+
 }  // namespace
 
 std::string FormatKeptGame(const KeptGame& game) {
-    // Written with every move, so kept short: one character a cell.
+    // Written with every move, so kept short: one character a cell, one a move.
     char buffer[64];
     char* at = buffer;
     auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
     auto number = [&](std::int32_t n) { at = std::to_chars(at, buffer + sizeof buffer, n).ptr; };
-    put(Version);
+    put(game.replay ? ReplayVersion : Version);
     put(" ");
     number(game.level);
     put(" ");
@@ -74,21 +168,27 @@ std::string FormatKeptGame(const KeptGame& game) {
                 : n > 0 && (n & (n - 1)) == 0 && n <= (1 << 30)
                     ? CellDigits[static_cast<size_t>(std::countr_zero(static_cast<std::uint32_t>(n)))]
                     : '?';
-    return std::string(buffer, at);
+    std::string text(buffer, at);
+    if (!game.replay) return text;
+    const replay::Replay& r = *game.replay;
+    return text + ' ' + std::to_string(r.seed) + ' ' + std::to_string(game.draws) + ' ' + std::to_string(r.moves.size()) + ' ' +
+           std::to_string(r.purchases.size());
 }
 
 std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
     const auto words = Split(text, ' ');
-    if (words[0] != Version) {
-        why = "it begins " + Quoted(words[0]) + ", not the version " + std::string(Version);
+    const bool withReplay = words[0] == ReplayVersion;
+    if (words[0] != Version && !withReplay) {
+        why = "it begins " + Quoted(words[0]) + ", not the version " + std::string(Version) + " or " + std::string(ReplayVersion);
         return std::nullopt;
     }
-    if (words.size() != 4) {
-        why = "it holds " + std::to_string(words.size()) + " fields, not the 4 of " + std::string(Version) +
-              " (version, level, score, board)";
+    if (words.size() != (withReplay ? 8u : 4u)) {
+        why = "it holds " + std::to_string(words.size()) + " fields, not the " +
+              (withReplay ? "8 of v2 (version, level, score, board, seed, draws, moves, purchases)" : "4 of v1 (version, level, score, board)");
         return std::nullopt;
     }
     KeptGame game;
+    if (withReplay && !ParseReplayFields(words, game, why)) return std::nullopt;
     const auto level = Number(words[1]);
     const auto score = Number(words[2]);
     if (!level || !score) {
@@ -120,6 +220,10 @@ std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
         why = "its board has no move left";
         return std::nullopt;
     }
+    if (game.replay) {
+        game.replay->level = game.level;
+        game.replay->score = game.score;
+    }
     return game;
 }
 
@@ -132,21 +236,51 @@ std::optional<KeptGame> ReadKeptGame(engine::Engine& engine) {
     std::optional<KeptGame> game;
     if (!text) why = "it is not a text";
     else game = ParseKeptGame(*text, why);
+    if (game && game->replay && !ReadReplayChunks(prefs, *game, why)) {
+        // The board is still the player's: the game goes on, without a replay to send.
+        engine.GetLog().Error("the kept game's replay can't be read (" + why + "): the game goes on, but it won't be sent to a score server");
+        game->replay.reset();
+        DropChunks(prefs, "moves", 0);
+        DropChunks(prefs, "bought", 0);
+        prefs.Save();
+    }
     if (game) return game;
     engine.GetLog().Error("the kept game in " + std::string(KeptGameKey) + " can't be read (" + why + "): it is dropped");
     DropKeptGame(engine);
     return std::nullopt;
 }
 
-void StoreKeptGame(engine::Engine& engine, const KeptGame& game) {
-    engine.Prefs().Set(KeptGameKey, FormatKeptGame(game));
-    engine.Prefs().Save();
+void StoreKeptGame(engine::Engine& engine, const KeptGame& game, KeptChunks& stored) {
+    engine::PreferenceStore& prefs = engine.Prefs();
+    const size_t moves = game.replay ? game.replay->moves.size() : 0;
+    const size_t purchases = game.replay ? game.replay->purchases.size() : 0;
+    // A replay shorter than what is stored (one forgotten) leaves no chunk of it behind.
+    if (stored.moves > moves) DropChunks(prefs, "moves", 0), stored.moves = 0;
+    if (stored.purchases > purchases) DropChunks(prefs, "bought", 0), stored.purchases = 0;
+    if (game.replay) {
+        // Only the chunks from the one the last keep ended in change: a move writes one short
+        // chunk however long the game is.
+        const replay::Replay& r = *game.replay;
+        for (size_t k = stored.moves / KeptMovesPerChunk; k * KeptMovesPerChunk < moves; ++k)
+            prefs.SetString(ChunkKey("moves", k), std::string_view(r.moves).substr(k * KeptMovesPerChunk, KeptMovesPerChunk));
+        for (size_t k = stored.purchases / KeptPurchasesPerChunk; k * KeptPurchasesPerChunk < purchases; ++k) {
+            std::string text;
+            for (size_t i = k * KeptPurchasesPerChunk; i < std::min(purchases, (k + 1) * KeptPurchasesPerChunk); ++i)
+                text += (text.empty() ? "" : ",") + PurchaseText(r.purchases[i]);
+            prefs.SetString(ChunkKey("bought", k), text);
+        }
+        stored = {moves, purchases};
+    }
+    prefs.SetString(KeptGameKey, FormatKeptGame(game));
+    prefs.Save();
 }
 
 void DropKeptGame(engine::Engine& engine) {
     engine::PreferenceStore& prefs = engine.Prefs();
-    if (!prefs.HasKey(KeptGameKey)) return;
+    if (!prefs.HasKey(KeptGameKey) && !prefs.HasKey(ChunkKey("moves", 0)) && !prefs.HasKey(ChunkKey("bought", 0))) return;
     prefs.DeleteKey(KeptGameKey);
+    DropChunks(prefs, "moves", 0);
+    DropChunks(prefs, "bought", 0);
     prefs.Save();
 }
 

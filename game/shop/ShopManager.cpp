@@ -98,7 +98,10 @@ void ShopManager::PurchaseTileSuccess(int tileNumber) {
         return;
     }
     board->HideShopCenter();
-    if (!board->GenerateBoughtTile(tileNumber)) {
+    // The dialog's item, for the replay.
+    const PurchaseTiles* shop = PurchaseTiles::Instance;
+    const int item = shop && shop->testIntegerList.size() == 3 ? shop->testIntegerList[0] : -1;
+    if (!board->GenerateBoughtTile(tileNumber, item)) {
         engine().GetLog().Error("the bought " + std::to_string(tileNumber) + " found no cell");
         return;
     }

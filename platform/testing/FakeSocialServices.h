@@ -117,6 +117,19 @@ public:
     }
     void ShowLeaderboardUI() override { ++leaderboardScreens; }
     void ShowAchievementsUI() override { ++achievementScreens; }
+    // As a score server with takesReplays: replays kept, leaderboards answered when the test says.
+    bool TakesReplays() const override { return takesReplays; }
+    void SubmitReplay(std::string replayJson) override { replays.push_back(std::move(replayJson)); }
+    void FetchLeaderboard(std::int32_t level, LeaderboardAnswer answer) override {
+        leaderboardLevels.push_back(level);
+        pendingLeaderboards.push_back(std::move(answer));
+    }
+    void AnswerLeaderboard(bool success, const LeaderboardPage& page) {
+        if (pendingLeaderboards.empty()) return;
+        auto answer = std::move(pendingLeaderboards.front());
+        pendingLeaderboards.erase(pendingLeaderboards.begin());
+        if (answer) answer(success, page);
+    }
 
     // Answers the oldest sign-in that is waiting.
     void AnswerSignIn(bool success) {
@@ -140,6 +153,10 @@ public:
     std::vector<ServiceAnswer> pendingSignIns;
     std::vector<Score> scores;
     std::vector<Progress> progress;
+    bool takesReplays = false;
+    std::vector<std::string> replays;
+    std::vector<std::int32_t> leaderboardLevels;
+    std::vector<LeaderboardAnswer> pendingLeaderboards;
 };
 
 // A clock the test sets, writing and reading dates as the culture it names.

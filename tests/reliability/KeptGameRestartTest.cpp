@@ -2,96 +2,17 @@
 // ends (a quit, a kill right after a move, a kill in the middle of a stepped move, a kill after a
 // purchase); the next start's Continue must give exactly the board and score of the last move or
 // purchase that completed.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <functional>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/DrivenGame.h"
 #include "tests/reliability/ReliabilitySupport.h"
 
 namespace reliability {
 namespace {
 
-// `karvo2048 --drive` as a bot runs it: one command a line in, one answer a line out.
-class DrivenGame {
-public:
-    explicit DrivenGame(const fs::path& folder) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            for (int fd : {in[0], in[1], out[0], out[1], null}) ::close(fd);
-            const std::string dir = folder.string();
-            ::setenv("HOME", dir.c_str(), 1);
-            ::execl(KARVO_APP_BINARY, KARVO_APP_BINARY, "--drive", "--mute", "--seed", "5", "--prefs-dir", dir.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toGame = in[1];
-        fromGame = out[0];
-    }
-    ~DrivenGame() {
-        if (pid > 0) Kill();
-        if (toGame >= 0) ::close(toGame);
-        if (fromGame >= 0) ::close(fromGame);
-    }
-
-    // The answer to one command; an empty object when the game gave none in time.
-    nlohmann::json Ask(const std::string& command) {
-        const std::string line = command + "\n";
-        if (::write(toGame, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-        std::string answer;
-        for (;;) {
-            const size_t end = buffer.find('\n');
-            if (end != std::string::npos) {
-                answer = buffer.substr(0, end);
-                buffer.erase(0, end + 1);
-                return nlohmann::json::parse(answer, nullptr, false);
-            }
-            pollfd ready{fromGame, POLLIN, 0};
-            if (::poll(&ready, 1, 60000) <= 0) return {};
-            char chunk[4096];
-            const ssize_t n = ::read(fromGame, chunk, sizeof chunk);
-            if (n <= 0) return {};
-            buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    nlohmann::json Must(const std::string& command) {
-        auto answer = Ask(command);
-        EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << command << ": " << answer.dump();
-        return answer;
-    }
-    // The exit status of a quit.
-    int Quit() {
-        Ask("quit");
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void Kill() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-    int toGame = -1, fromGame = -1;
-    std::string buffer;
-};
+using drivertest::DrivenGame;
 
 const std::string Continue = "Canvas/MenuScreenPanel/StartButtons/ContinueButton";
 const std::string Play = "Canvas/MenuScreenPanel/StartButtons/PlayButton";
@@ -129,13 +50,13 @@ TEST_P(KeptGameRestart, ContinueGivesTheLastCompletedMoveOrPurchase) {
     ScratchFolder folder("karvo-kept-restart");
     Kept expected;
     {
-        DrivenGame game(folder.path);
+        DrivenGame game(KARVO_APP_BINARY, folder.path, {"--seed", "5"});
         expected = GetParam().playAndEnd(game);
     }
     ASSERT_FALSE(expected.board.is_null());
     ASSERT_GT(expected.score, 0);
 
-    DrivenGame next(folder.path);
+    DrivenGame next(KARVO_APP_BINARY, folder.path, {"--seed", "5"});
     EXPECT_EQ(next.Must("scene")["name"], "MainMenu") << "the app still starts in the menu";
     ASSERT_EQ(next.Must("active " + Continue)["active"], true);
     const int stored = next.Must("pref Cash").value("value", -1);

@@ -40,7 +40,7 @@ async function liveText(page) {
   const status = tree.nodes.find((n) => n.role === 'status');
   assert.ok(status, 'a live region');
   assert.equal(status.live, 'polite');
-  return page.evaluate(() => document.querySelector('[role=status]').textContent);
+  return page.evaluate(() => document.querySelector('[role=status]:not([hidden])').textContent);
 }
 // A reader's activation: a click on the element that stands for the control.
 async function activate(page, role, name) {

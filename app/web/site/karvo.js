@@ -234,6 +234,21 @@
       const c = channels.get(channel);
       return !!(c && c.playing);
     },
+    // The score server's requests (platform/web/WebFetchTransport): the answer's status and text,
+    // or status 0 and what went wrong, back to the game, which then needs a frame to take it.
+    fetchScores(id, method, url, body, token) {
+      const headers = {};
+      if (token) headers.Authorization = `Bearer ${token}`;
+      if (method === 'POST') headers['Content-Type'] = 'application/json';
+      const done = (status, text, error) => {
+        if (!M) return;
+        M.ccall('karvo_fetch_done', null, ['number', 'number', 'string', 'string'], [id, status, text, error]);
+        schedule();
+      };
+      fetch(url, { method, headers, body: method === 'POST' ? body : undefined, cache: 'no-store', credentials: 'omit' })
+        .then((r) => r.text().then((text) => done(r.status, text, '')))
+        .catch((e) => done(0, '', String((e && e.message) || e)));
+    },
     keepAwake(on) {
       if (!navigator.wakeLock) return;
       if (on && !karvo.lock) navigator.wakeLock.request('screen').then((l) => { karvo.lock = l; }).catch(() => {});

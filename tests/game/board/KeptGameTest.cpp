@@ -81,13 +81,39 @@ TEST(KeptGameText, ReadsWhatItWrites) {
     EXPECT_NE(why.find("cell 4 of its board, '?', is no tile"), std::string::npos) << why;
 }
 
+TEST(KeptGameText, TheReplaysHeaderCountsWhatItsChunksHold) {
+    game::KeptGame kept{1024, 36, {}};
+    kept.numbers[0] = 4;
+    kept.numbers[6] = 32;
+    kept.replay.emplace();
+    kept.replay->seed = 18446744073709551615ull;
+    kept.replay->moves = "LLuRdD";
+    kept.replay->purchases = {{0, 1, 4, 4}};
+    kept.draws = 41;
+    const std::string text = game::FormatKeptGame(kept);
+    EXPECT_EQ(text, "v2 1024 36 2000005000000000000000000 18446744073709551615 41 6 1");
+    std::string why;
+    const auto back = game::ParseKeptGame(text, why);
+    ASSERT_TRUE(back && back->replay) << why;
+    EXPECT_EQ(back->replay->seed, kept.replay->seed);
+    EXPECT_EQ(back->draws, 41u);
+    EXPECT_EQ(back->moveCount, 6u);
+    EXPECT_EQ(back->purchaseCount, 1u);
+}
+
 TEST(KeptGameText, ATextThisVersionCantReadSaysWhy) {
     const struct {
         std::string text;
         const char* why;
     } cases[] = {
         {"", "not the version v1"},
-        {"v2 2048 40 " + std::string(Board25), "not the version v1"},
+        {"v3 2048 40 " + std::string(Board25), "not the version v1 or v2"},
+        {"v2 2048 40 " + std::string(Board25), "holds 4 fields, not the 8 of v2"},
+        {"v2 2048 40 " + std::string(Board25) + " 18446744073709551616 3 1 0", "its seed '1844674407370955...' is not"},
+        {"v2 2048 40 " + std::string(Board25) + " 7 -3 1 0", "draw count '-3' is not"},
+        {"v2 2048 40 " + std::string(Board25) + " 7 3 x 0", "move count 'x' is not"},
+        {"v2 2048 40 " + std::string(Board25) + " 7 3 50001 0", "50001 moves, more than 50000"},
+        {"v2 2048 40 " + std::string(Board25) + " 7 3 2 1001", "1001 purchases, more than 1000"},
         {"garbage", "not the version v1"},
         {Kept("120"), "holds 3 cells, not 25"},
         {Kept("12" + std::string(22, '0') + "v"), "cell 25 of its board, 'v', is no tile"},
@@ -213,7 +239,7 @@ TEST_F(KeptFixture, AKeptGameThatCantBeReadIsDroppedWithALogLineAndTheGameStarts
     };
     std::string why;
     game::ParseKeptGame("\xff\xfe binary", why);
-    EXPECT_EQ(why, "it begins '?" "?', not the version v1") << "the log shows no raw bytes";
+    EXPECT_EQ(why, "it begins '?" "?', not the version v1 or v2") << "the log shows no raw bytes";
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
         for (const char* scene : {"MainMenu", "MainScene"}) {
@@ -237,6 +263,55 @@ TEST_F(KeptFixture, AKeptGameThatCantBeReadIsDroppedWithALogLineAndTheGameStarts
     prefs.SetInt(game::KeptGameKey, 7);
     EXPECT_FALSE(MenuOffersContinue());
     EXPECT_NE(Errors().find("(it is not a text)"), std::string::npos) << Errors();
+}
+
+TEST_F(KeptFixture, TheReplaySoFarComesBackAcrossItsChunksAndADamagedChunkCostsOnlyTheReplay) {
+    StartScene("MainMenu");
+    game::KeptGame kept{2048, 40, {}};
+    kept.numbers = {2, 4};
+    kept.replay.emplace();
+    kept.replay->seed = 99;
+    game::KeptChunks stored;
+    // Kept move by move, as the game keeps it, well past a chunk of each.
+    for (int m = 0; m < 600; ++m) {
+        kept.replay->moves.push_back("LrUd"[m % 4]);
+        if (m % 8 == 0) kept.replay->purchases.push_back({static_cast<std::uint32_t>(m), m % 12, m % 5, (m / 5) % 5});
+        kept.draws = static_cast<std::uint64_t>(2 * m + 4);
+        game::StoreKeptGame(*engine, kept, stored);
+    }
+    ASSERT_EQ(kept.replay->purchases.size(), 75u);
+    EXPECT_EQ(prefs.GetString(std::string(game::KeptGameKey) + ".moves.2").size(), 88u) << "600 = 256 + 256 + 88";
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.3"));
+    auto back = game::ReadKeptGame(*engine);
+    ASSERT_TRUE(back && back->replay) << Errors();
+    EXPECT_EQ(back->replay->moves, kept.replay->moves);
+    ASSERT_EQ(back->replay->purchases.size(), kept.replay->purchases.size());
+    for (size_t i = 0; i < kept.replay->purchases.size(); ++i) {
+        EXPECT_EQ(back->replay->purchases[i].before, kept.replay->purchases[i].before) << i;
+        EXPECT_EQ(back->replay->purchases[i].item, kept.replay->purchases[i].item) << i;
+        EXPECT_EQ(back->replay->purchases[i].row, kept.replay->purchases[i].row) << i;
+        EXPECT_EQ(back->replay->purchases[i].col, kept.replay->purchases[i].col) << i;
+    }
+    EXPECT_EQ(back->draws, 1202u);
+
+    // A chunk cut short: the board and score go on, the replay doesn't, and its chunks go.
+    prefs.SetString(std::string(game::KeptGameKey) + ".moves.1", "LR");
+    log.TakeLines();
+    back = game::ReadKeptGame(*engine);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->replay);
+    EXPECT_EQ(back->numbers, kept.numbers);
+    EXPECT_NE(Errors().find("GameInProgress.moves.1 holds 2 moves, not 256"), std::string::npos) << Errors();
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.0"));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".bought.0"));
+
+    // Dropping the kept game takes its chunks with it.
+    game::KeptChunks fresh;
+    game::StoreKeptGame(*engine, kept, fresh);
+    game::DropKeptGame(*engine);
+    EXPECT_FALSE(prefs.HasKey(game::KeptGameKey));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".moves.0"));
+    EXPECT_FALSE(prefs.HasKey(std::string(game::KeptGameKey) + ".bought.1"));
 }
 
 TEST_F(KeptFixture, AChangeOfLanguageOnTheGameScreenContinuesTheBoard) {

@@ -2,6 +2,10 @@
 // signed-in player.
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/Image.h"
+
 #include "game/board/GameManager.h"
 #include "game/score/ScoreTracker.h"
 #include "game/social/GameServiceIds.h"
@@ -149,6 +153,87 @@ TEST_F(PlayFixture, AGamesEndReportsTheFinalScoreAndAWinUnlocksTheAchievement) {
         EXPECT_EQ(scores, c.scores);
         EXPECT_EQ(Service().progress.size(), c.unlocks);
     }
+}
+
+}  // namespace gametest
+
+namespace gametest {
+
+TEST_F(PlayFixture, AScoreServersLeaderboardShowsInTheGamesPanelWithThePlayersOwnRowMarked) {
+    Service().takesReplays = true;
+    StartWithServices("MainMenu");
+    SignIn();
+    prefs.SetInt("DifficultLevel", 4096);
+    const std::string panel = "Canvas/LeaderboardPanel";
+    ASSERT_TRUE(Drive("click Canvas/MenuScreenPanel/Actions/SettingsButton")["ok"]);
+    ASSERT_TRUE(Drive("click Canvas/SettingsPanel/Options/ServicesRow/LeaderboardButton")["ok"]);
+    Frames(1);
+    EXPECT_EQ(Service().leaderboardScreens, 0) << "no screen of the service's own";
+    ASSERT_EQ(Service().leaderboardLevels, std::vector<std::int32_t>{4096}) << "the level being played";
+    EXPECT_TRUE(Drive("active " + panel)["active"].get<bool>());
+    EXPECT_EQ(Drive("text " + panel + "/Card/Status")["text"], "Loading…");
+
+    platform::LeaderboardPage page;
+    page.entries = {{1, "Player 17", 5120, false}, {2, "Player 4821", 1312, true}};
+    page.playerName = "Player 4821";
+    page.playerRank = 2;
+    page.playerBest = 1312;
+    page.achievement = true;
+    Service().AnswerLeaderboard(true, page);
+    Frames(1);
+    const std::string rows = panel + "/Card/Rows/";
+    EXPECT_EQ(Drive("text " + rows + "Row0/Name")["text"], "Player 17");
+    EXPECT_EQ(Drive("text " + rows + "Row0/Score")["text"], "5120");
+    EXPECT_EQ(Drive("text " + rows + "Row1/Rank")["text"], "2");
+    EXPECT_EQ(Drive("text " + rows + "Row1/Name")["text"], "Player 4821 (you)");
+    EXPECT_FALSE(Drive("active " + rows + "Row2")["active"].get<bool>());
+    auto color = [&](const std::string& row) {
+        return engine->FindPath(rows + row)->GetComponent<engine::Image>()->color;
+    };
+    EXPECT_NE(color("Row1"), color("Row0")) << "the player's own row is marked";
+    EXPECT_EQ(Drive("text " + panel + "/Card/Status")["text"], "");
+    EXPECT_EQ(Drive("text " + panel + "/Card/Player")["text"], "Player 4821: #2 \u00b7 BEST 1312");
+    EXPECT_EQ(Drive("text " + panel + "/Card/Achievement")["text"], "Achievement \"High score\": unlocked!");
+
+    // Closed by its button; opened again by the achievements button, the server away this time.
+    ASSERT_TRUE(Drive("click " + panel + "/Card/CloseButton")["ok"]);
+    EXPECT_FALSE(Drive("active " + panel)["active"].get<bool>());
+    ASSERT_TRUE(Drive("click Canvas/SettingsPanel/Options/ServicesRow/AchievementsButton")["ok"]);
+    Service().AnswerLeaderboard(false, {});
+    Frames(1);
+    EXPECT_EQ(Drive("text " + panel + "/Card/Status")["text"], "The score server can't be reached. Try again later.");
+    EXPECT_FALSE(Drive("active " + rows + "Row0")["active"].get<bool>());
+}
+
+TEST_F(PlayFixture, AFinishedGameGoesToAServiceThatTakesReplaysAsItsReplayOnce) {
+    Service().takesReplays = true;
+    StartWithServices("MainScene");
+    auto* gm = game::GameManager::Instance;
+    ASSERT_NE(gm, nullptr);
+    gm->delay = 0;
+    static const char* const keys[] = {"key left", "key up", "key right", "key down"};
+    for (int m = 0; m < 20000 && gm->State == game::GameState::Playing; ++m) {
+        Drive(keys[m % 7 % 4]);
+        Frames(1);
+        EXPECT_TRUE(Service().replays.empty() || gm->State != game::GameState::Playing);
+    }
+    ASSERT_EQ(gm->State, game::GameState::GameOver);
+    Frames(2);
+    ASSERT_EQ(Service().replays.size(), 1u) << "sent once, when it ended";
+    const auto sent = nlohmann::json::parse(Service().replays[0]);
+    EXPECT_EQ(sent["score"], game::ScoreTracker::Instance->Score());
+    EXPECT_EQ(sent["board"], Drive("board")["board"]);
+    EXPECT_EQ(sent["level"], 2048);
+    EXPECT_EQ(sent["moves"].get<std::string>().size(), Drive("replay")["replay"]["moves"].get<std::string>().size());
+
+    // A game left for a new one isn't finished: nothing goes.
+    Drive("load MainScene");
+    Frames(1);
+    Drive("key left");
+    Frames(1);
+    ASSERT_TRUE(Drive("call GameManager.NewGameButtonHandler")["ok"]);
+    Frames(2);
+    EXPECT_EQ(Service().replays.size(), 1u);
 }
 
 }  // namespace gametest

@@ -1,10 +1,10 @@
-#include "server/Replay.h"
+#include "game/replay/Replay.h"
 
 #include <algorithm>
 
 #include "BuildSettings.h"
 
-namespace server {
+namespace game::replay {
 
 namespace {
 
@@ -143,4 +143,4 @@ nlohmann::json ReplayToJson(const Replay& replay) {
             {"purchases", purchases},   {"score", replay.score}, {"board", replay.board}};
 }
 
-}  // namespace server
+}  // namespace game::replay
