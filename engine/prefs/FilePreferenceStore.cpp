@@ -41,16 +41,32 @@ FilePreferenceStore::FilePreferenceStore(std::filesystem::path folderPath, Log* 
 
 FilePreferenceStore::~FilePreferenceStore() { Flush(); }
 
-bool FilePreferenceStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+namespace {
+size_t FoundSlot(std::string_view key) {
+    auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(key[i])); };
+    return (key.size() * 7 + at(0) * 3 + at(key.size() - 1) + at(key.size() / 2) * 5) % 16;
+}
+}  // namespace
+
+prefsfile::ValueMap::const_iterator FilePreferenceStore::Lookup(std::string_view key) const {
+    if (key.empty()) return values.find(key);
+    FoundKey& slot = found[FoundSlot(key)];
+    if (slot.key == key) return slot.at;
+    auto it = values.find(key);
+    if (it != values.end()) slot = {it->first, it};
+    return it;
+}
+
+bool FilePreferenceStore::HasKey(std::string_view key) const { return Lookup(key) != values.end(); }
 
 std::optional<PrefValue> FilePreferenceStore::Get(std::string_view key) const {
-    auto it = values.find(key);
+    auto it = Lookup(key);
     if (it == values.end()) return std::nullopt;
     return it->second;
 }
 
 const PrefValue* FilePreferenceStore::Find(std::string_view key) const {
-    auto it = values.find(key);
+    auto it = Lookup(key);
     return it == values.end() ? nullptr : &it->second;
 }
 
@@ -78,6 +94,8 @@ void FilePreferenceStore::DeleteKey(std::string_view key) {
     auto it = values.find(key);
     if (it == values.end()) return;
     entryBytes -= EntryBytes(key, &it->second);
+    if (!key.empty())
+        if (FoundKey& slot = found[FoundSlot(key)]; slot.key == key) slot.key.clear();
     values.erase(it);
     MarkChanged(key);
 }
@@ -85,6 +103,7 @@ void FilePreferenceStore::DeleteKey(std::string_view key) {
 void FilePreferenceStore::DeleteAll() {
     if (values.empty()) return;
     values.clear();
+    for (FoundKey& slot : found) slot.key.clear();
     entryBytes = 0;
     changed.clear();
     unsaved = wholeNext = true;

@@ -61,6 +61,7 @@
 // FileStoreLoad.cpp (recovery on load), FileStoreFolder.cpp (the folder and its lock),
 // FileStoreWorker.cpp (the worker's schedule), FileStoreDurableWrite.cpp, FileStoreCompaction.cpp
 // and FileStoreFailures.cpp (what a failure logs and notes).
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -154,6 +155,15 @@ private:
 
     // Caller's thread only.
     prefsfile::ValueMap values;
+    // The keys found lately, by a hash of their length and ends: the game reads the same few at
+    // every sound and merge, and a map lookup compares several whole keys. An entry holds until
+    // its key is erased (a map's other changes leave its iterators valid).
+    struct FoundKey {
+        std::string key;  // empty: nothing here
+        prefsfile::ValueMap::const_iterator at;
+    };
+    mutable std::array<FoundKey, 16> found;
+    prefsfile::ValueMap::const_iterator Lookup(std::string_view key) const;
     std::vector<std::string> changed;  // keys set or deleted since the last written record, sorted
     bool unsaved = false;
     bool wholeNext = true;  // the next record must hold the whole map: the journal is new or behind

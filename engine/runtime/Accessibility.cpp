@@ -176,17 +176,28 @@ bool Engine::FocusAccessible(std::string_view id) {
 
 void Engine::Announce(std::string text) {
     if (text.empty()) return;
-    if (announced.size() >= MaxAnnouncements) announced.erase(announced.begin());
-    announced.push_back(text);
-    // Held for the next frame only where there is a reader to tell.
     if (backend.WantsAccessibility()) {
-        toAnnounce.push_back(std::move(text));
+        toAnnounce.push_back(text);
         RequestFrame();
     }
+    if (announced.size() >= MaxAnnouncements) announced.pop_front();
+    announced.emplace_back([text = std::move(text)] { return text; });
+}
+
+void Engine::Announce(std::function<std::string()> make) {
+    // Where a reader listens the text is made now, as it is told at the next frame.
+    if (backend.WantsAccessibility()) return Announce(make());
+    if (announced.size() >= MaxAnnouncements) announced.pop_front();
+    announced.push_back(std::move(make));
 }
 
 std::vector<std::string> Engine::TakeAnnouncements() {
-    return std::exchange(announced, {});
+    std::vector<std::string> out;
+    out.reserve(announced.size());
+    for (auto& make : announced)
+        if (std::string text = make(); !text.empty()) out.push_back(std::move(text));
+    announced.clear();
+    return out;
 }
 
 void Engine::PublishAccessibility() {

@@ -539,13 +539,22 @@ void Engine::UpdateAll() {
 }
 
 void Engine::RecordSound(bool play, const std::string& clip) {
-    if (soundEvents.size() >= MaxSoundEvents) soundEvents.pop_front();
-    soundEvents.push_back({play, clip});
+    const size_t at = (soundFirst + soundCount) % MaxSoundEvents;
+    if (at == soundEvents.size()) {
+        soundEvents.push_back({play, clip});
+    } else {
+        soundEvents[at].play = play;
+        soundEvents[at].clip = clip;
+    }
+    if (soundCount < MaxSoundEvents) ++soundCount;
+    else soundFirst = (soundFirst + 1) % MaxSoundEvents;
 }
 
 std::vector<SoundEvent> Engine::TakeSoundEvents() {
-    std::vector<SoundEvent> out(std::make_move_iterator(soundEvents.begin()), std::make_move_iterator(soundEvents.end()));
-    soundEvents.clear();
+    std::vector<SoundEvent> out;
+    out.reserve(soundCount);
+    for (size_t i = 0; i < soundCount; ++i) out.push_back(soundEvents[(soundFirst + i) % MaxSoundEvents]);
+    soundFirst = soundCount = 0;
     return out;
 }
 

@@ -79,7 +79,10 @@ struct EngineSceneState {
     bool quitRequested = false;
     bool screenNeverSleeps = false;
     DrawList drawList;
-    std::deque<SoundEvent> soundEvents;
+    // A ring of the newest MaxSoundEvents from soundFirst: an entry keeps its clip's buffer for the
+    // next event recorded there.
+    std::vector<SoundEvent> soundEvents;
+    size_t soundFirst = 0, soundCount = 0;
     int nextChannel = 1;
 
     struct PendingDestroy {
@@ -274,6 +277,10 @@ public:
     bool FocusAccessible(std::string_view id);
     // Tells a screen reader, politely, what just changed (a move's outcome, a message shown).
     void Announce(std::string text);
+    // The same, with the text made only when a reader is there now or the announcements are
+    // taken: a move is announced every time and most are never read. `make` must hold what it
+    // needs by value.
+    void Announce(std::function<std::string()> make);
     // What was announced since the last call (the newest MaxAnnouncements), for the driver and tests.
     static constexpr size_t MaxAnnouncements = 64;
     std::vector<std::string> TakeAnnouncements();
@@ -408,7 +415,7 @@ private:
     AccessTree accessTree;
     DrawList accessPicture;
     bool accessPublished = false;
-    std::vector<std::string> announced;
+    std::deque<std::function<std::string()>> announced;
     std::vector<std::string> toAnnounce;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data

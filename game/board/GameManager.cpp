@@ -191,7 +191,7 @@ void GameManager::Move(MoveDirection md) {
     const bool towardZero = md == MoveDirection::Left || md == MoveDirection::Up;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TileLine& line = alongRows ? rows[i] : columns[i];
-        while (towardZero ? MakeOneMoveDownIndex(line) : MakeOneMoveUpIndex(line)) moveMade = true;
+        if (ResolveLine(line, towardZero)) moveMade = true;
     }
     EndMove(md, counts);
 }
@@ -213,7 +213,9 @@ void GameManager::EndMove(MoveDirection md, bool counts) {
 }
 
 void GameManager::AnnounceMove() {
-    engine().Announce(DescribeMove(news, moveMade, ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0));
+    const int score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
+    // Worded only when read: the next move starts its news afresh.
+    engine().Announce([news = std::move(news), moved = moveMade, score] { return DescribeMove(news, moved, score); });
 }
 
 void GameManager::AfterMove() {
@@ -288,16 +290,67 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
             // Saturating, as coins are: a 2^30 merge must not wrap to a negative tile or score.
             a->Number(SaturatingAdd(a->Number(), a->Number()));
             b->Number(0);
-            a->mergedThisTurn = true;
-            news.merged.push_back(a->Number());
-            a->PlayMergeAnimation();
-            if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
-            if (ScoreTracker::Instance) ScoreTracker::Instance->Score(SaturatingAdd(ScoreTracker::Instance->Score(), a->Number()));
-            if (a->Number() == goalTile) YouWon();
+            Merged(*a, a->Number());
             return true;
         }
     }
     return false;
+}
+
+void GameManager::Merged(Tile& a, int value) {
+    a.mergedThisTurn = true;
+    news.merged.push_back(value);
+    a.PlayMergeAnimation();
+    if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
+    if (ScoreTracker::Instance) ScoreTracker::Instance->Score(SaturatingAdd(ScoreTracker::Instance->Score(), value));
+    if (value == goalTile) YouWon();
+}
+
+bool GameManager::ResolveLine(const TileLine& line, bool towardZero) {
+    std::array<int, 5> numbers{};
+    for (size_t k = 0; k < 5; ++k) {
+        if (!line[k]) continue;
+        numbers[k] = line[k]->Number();
+        // A number without style logs at every restyle: such a line goes step by step.
+        if (numbers[k] != 0 && StyleIndex(numbers[k]) < 0) {
+            bool moved = false;
+            while (MakeOneMove(line, towardZero ? 0 : 4, towardZero ? +1 : -1)) moved = true;
+            return moved;
+        }
+    }
+    // The same single steps as MakeOneMove, on the numbers alone, each sounding and scoring as it
+    // happens; the tiles are restyled once, at the line's end.
+    const int first = towardZero ? 0 : 4;
+    const int step = towardZero ? +1 : -1;
+    bool moved = false;
+    for (bool acted = true; acted;) {
+        acted = false;
+        for (int k = 0, i = first; k < 4 && !isGameOver; ++k, i += step) {
+            Tile* a = line[static_cast<size_t>(i)];
+            Tile* b = line[static_cast<size_t>(i + step)];
+            if (!a || !b) continue;
+            int& na = numbers[static_cast<size_t>(i)];
+            int& nb = numbers[static_cast<size_t>(i + step)];
+            if (na == 0 && nb != 0) {
+                if (!isMoving && AudioManager::Instance) AudioManager::Instance->PlaySound("swipe");
+                na = nb;
+                nb = 0;
+                acted = true;
+                break;
+            }
+            if (na != 0 && na == nb && !a->mergedThisTurn && !b->mergedThisTurn) {
+                na = SaturatingAdd(na, na);
+                nb = 0;
+                Merged(*a, na);
+                acted = true;
+                break;
+            }
+        }
+        moved |= acted;
+    }
+    for (size_t k = 0; k < 5; ++k)
+        if (line[k] && line[k]->Number() != numbers[k]) line[k]->Number(numbers[k]);
+    return moved;
 }
 
 void GameManager::ResetMergedFlags() {

@@ -114,6 +114,10 @@ private:
     engine::Routine MoveOneLineStepped(TileLine line, int index, bool towardZero);
     // One single step on a line; `step` is +1 scanning from index 0, -1 from index 4.
     bool MakeOneMove(const TileLine& line, int first, int step);
+    // A whole line at once, as the immediate move makes it: true when it changed.
+    bool ResolveLine(const TileLine& line, bool towardZero);
+    // What a merge into `a` does besides the numbers: its flag, animations, score and the win.
+    void Merged(Tile& a, int value);
     void FillDifficultyLabels();
     void AfterMove();
     void EndMove(MoveDirection md, bool counts);

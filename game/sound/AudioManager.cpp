@@ -41,10 +41,14 @@ void AudioManager::OnDestroy() {
 }
 
 void AudioManager::PlaySound(const std::string& name) {
+    // Asked at every slide and merge: the switch is read from the store once per request.
+    const std::string_view asked = name;
+    int effects = -1, music = -1;
     for (Sound& s : sounds) {
-        if (s.name != name || !s.audioSource) continue;
-        const char* switchKey = IsMusicTrack(s.name) ? "CanPlayMusic" : "CanPlaySoundEffects";
-        if (engine().Prefs().GetInt(switchKey, 0) != 0) s.audioSource->Play();
+        if (!s.audioSource || std::string_view(s.name) != asked) continue;
+        int& on = IsMusicTrack(s.name) ? music : effects;
+        if (on < 0) on = engine().Prefs().GetInt(&on == &music ? "CanPlayMusic" : "CanPlaySoundEffects", 0) != 0;
+        if (on) s.audioSource->Play();
     }
 }
 

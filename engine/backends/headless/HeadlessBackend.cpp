@@ -6,7 +6,11 @@
 namespace engine {
 
 void HeadlessAudio::Play(int channel, const std::string& clip, bool loop, float) {
-    channels[channel] = {clip, loop, true};
+    // In place: the channel's clip keeps its buffer from the last play.
+    Channel& c = channels[channel];
+    c.clip = clip;
+    c.loop = loop;
+    c.playing = true;
 }
 
 void HeadlessAudio::Stop(int channel) {

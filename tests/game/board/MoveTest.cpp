@@ -68,6 +68,92 @@ TEST_F(BoardFixture, ColumnsMoveUpAndDownLikeRows) {
     EXPECT_EQ(Count(after, 2) + Count(after, 4), 2);  // the merged 4 and one new tile
 }
 
+// What a move did that a player or a script can see: its sounds, its log and where it left the
+// board, the score, the purse and the best score.
+struct MoveOutcome {
+    std::vector<std::string> sounds;  // "+clip" played, "-clip" stopped, in order
+    std::vector<std::string> log;
+    Grid grid{};
+    int score = 0, coins = 0, best = 0;
+};
+
+class MoveLikeItsSteps : public BoardFixture {
+protected:
+    // The board on a fresh game scene, moved by Move or by the single steps alone.
+    MoveOutcome Play(const Grid& board, game::MoveDirection md, int best, bool bySteps) {
+        prefs.DeleteKey("GameInProgress");
+        EXPECT_TRUE(engine->LoadSceneNow("MainScene"));
+        engine->RunFrame();
+        gm = game::GameManager::Instance;
+        gm->delay = 0;
+        prefs.SetInt("HighScore", best);
+        prefs.SetInt("Cash", 10);
+        Set(board);
+        engine->TakeSoundEvents();
+        log.TakeLines();
+        if (bySteps) {
+            gm->ResetMergedFlags();
+            gm->goalTile = 2048;
+            const bool alongRows = md == game::MoveDirection::Left || md == game::MoveDirection::Right;
+            const bool towardZero = md == game::MoveDirection::Left || md == game::MoveDirection::Up;
+            for (const auto& line : alongRows ? gm->rows : gm->columns)
+                while (towardZero ? gm->MakeOneMoveDownIndex(line) : gm->MakeOneMoveUpIndex(line)) {
+                }
+        } else {
+            gm->Move(md);
+        }
+        MoveOutcome out;
+        for (auto& e : engine->TakeSoundEvents()) out.sounds.push_back((e.play ? "+" : "-") + e.clip);
+        for (auto& l : log.TakeLines()) out.log.push_back(l.text);
+        out.grid = Get();
+        out.score = Score();
+        out.coins = prefs.GetInt("Cash", 0);
+        out.best = prefs.GetInt("HighScore", 0);
+        return out;
+    }
+};
+
+// The immediate move works a line out on its numbers and restyles each tile once: what it plays,
+// logs and scores is still that of its single steps, in their order, then the new tile.
+TEST_F(MoveLikeItsSteps, SoundsLogAndScoreAreThoseOfTheSingleSteps) {
+    const Grid boards[] = {
+        {{{2, 2, 2, 2, 0}, {2, 2, 4, 0, 0}, {2, 2, 2, 0, 0}, {0, 2, 2, 4, 4}, {2, 2, 2, 2, 2}}},
+        {{{2, 0, 0, 0, 2}, {0, 0, 0, 0, 2}, {8, 4, 2, 0, 0}, {1024, 1024, 0, 0, 0}, {0, 2, 0, 2, 2}}},
+        {{{0, 4, 0, 4, 8}, {16, 16, 32, 32, 0}, {0, 0, 0, 0, 0}, {4, 0, 4, 0, 4}, {2, 4, 8, 16, 32}}},
+        // Numbers without a style log at every restyle, step by step.
+        {{{8192, 8192, 0, 2, 2}, {0, 0, 8192, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}},
+    };
+    const game::MoveDirection directions[] = {game::MoveDirection::Left, game::MoveDirection::Right,
+                                              game::MoveDirection::Up, game::MoveDirection::Down};
+    for (size_t b = 0; b < std::size(boards); ++b)
+        for (game::MoveDirection md : directions)
+            for (int best : {0, 1 << 20}) {
+                SCOPED_TRACE("board " + std::to_string(b) + ", " + game::Name(md) + ", best " + std::to_string(best));
+                const MoveOutcome steps = Play(boards[b], md, best, true);
+                const MoveOutcome move = Play(boards[b], md, best, false);
+                ASSERT_GE(move.sounds.size(), steps.sounds.size());
+                EXPECT_EQ(std::vector(move.sounds.begin(), move.sounds.begin() + static_cast<std::ptrdiff_t>(steps.sounds.size())),
+                          steps.sounds);
+                ASSERT_GE(move.log.size(), steps.log.size() + 1);
+                EXPECT_EQ(move.log[0], std::string(game::Name(md)) + " move.");
+                EXPECT_EQ(std::vector(move.log.begin() + 1, move.log.begin() + 1 + static_cast<std::ptrdiff_t>(steps.log.size())),
+                          steps.log);
+                EXPECT_EQ(move.score, steps.score);
+                EXPECT_EQ(move.coins, steps.coins);
+                EXPECT_EQ(move.best, steps.best);
+                // The move's board is the steps' one with the new tile in one of its empty cells.
+                int newTiles = 0;
+                for (size_t r = 0; r < 5; ++r)
+                    for (size_t c = 0; c < 5; ++c)
+                        if (move.grid[r][c] != steps.grid[r][c]) {
+                            ++newTiles;
+                            EXPECT_EQ(steps.grid[r][c], 0) << r << "," << c;
+                            EXPECT_TRUE(move.grid[r][c] == 2 || move.grid[r][c] == 4) << r << "," << c;
+                        }
+                EXPECT_EQ(newTiles, steps.grid == boards[b] ? 0 : 1);
+            }
+}
+
 TEST_F(BoardFixture, AMoveThatChangesNothingPlacesNoTileAndPlaysNothing) {
     const Grid full = {{{2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}, {4, 2, 4, 2, 4}, {2, 4, 2, 4, 2}}};
     Set(full);
