@@ -55,6 +55,17 @@ async function browser() {
 
 // Time for another page's writes, if there were any, to reach the plain page.
 const settle = () => new Promise((r) => setTimeout(r, 300));
+
+// Asks until the answer passes `check` or `ms` of real time have gone: a tab's takeover waits on
+// storage events and timers of the browser's clock, not on frames the driver runs.
+async function untilInTime(drive, command, check, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const a = await drive(command);
+    if (check(a) || Date.now() > end) return a;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
 const messages = async (drive) => (await drive('messages')).messages.join('\n');
 const logText = async (drive) => (await drive('log')).lines.map((l) => l.text).join('\n');
 // The note comes with the game's first frames.
@@ -219,7 +230,7 @@ test('two tabs: one writes the game, the other is told and takes over when the f
 
         // The holder closes: the second tab takes over, reads what the first one left, then saves.
         await first.page.close();
-        const taken = await until(second.drive, 'pref Cash', (p) => p.value === firstCash, 300);
+        const taken = await untilInTime(second.drive, 'pref Cash', (p) => p.value === firstCash);
         assert.equal(taken.value, firstCash, 'the waiting tab read the stored coins again');
         assert.match(await logText(second.drive), /this tab now holds the game's storage/);
         await second.page.bringToFront();
