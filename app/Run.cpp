@@ -32,9 +32,9 @@
 #include "platform/AnswerQueue.h"
 #include "platform/portable/BrowserUrlLauncher.h"
 #include "platform/portable/MessageToast.h"
-#include "platform/network/HttplibTransport.h"
 #include "platform/network/ScoreServerClient.h"
 #include "app/Clipboard.h"
+#include "app/NetModule.h"
 #include "app/WindowBackend.h"
 
 namespace app {
@@ -156,11 +156,15 @@ int Run(const AppOptions& options) {
                                                 game::GameServiceIds::achievement_high_score_achievement, true},
                                                note, &log);
     // With a score server, its player, leaderboard and achievement stand in for the local ones.
-    std::unique_ptr<platform::HttplibTransport> scoresHttp;
+    std::unique_ptr<platform::HttpTransport> scoresHttp;
     std::unique_ptr<platform::ScoreServerClient> scores;
     if (std::string why; !options.scoresUrl.empty()) {
         const auto url = platform::ParseScoresUrl(options.scoresUrl, why);
-        scoresHttp = std::make_unique<platform::HttplibTransport>(*url, answers);
+        scoresHttp = CreateScoresTransport(*url, answers, why);
+        if (!scoresHttp) {
+            std::cerr << "karvo2048: --scores-url " << options.scoresUrl << ": " << why << '\n';
+            return 1;
+        }
         scores = std::make_unique<platform::ScoreServerClient>(platform::ScoreServerConfig{*url}, prefs, *scoresHttp, &network, &log);
     }
     platform::LocalCultureClock clock;

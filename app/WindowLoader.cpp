@@ -3,35 +3,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <system_error>
 
-#include "BuildSettings.h"
 #include "app/Clipboard.h"
+#include "app/ModulePath.h"
 #include "app/WindowBackend.h"
 #include "app/WindowModule.h"
 
 namespace app {
 
-namespace {
-
-// Next to the executable in a build folder; in the private library folder of an installed game,
-// found from the executable's own place so that any prefix works. With neither, the place beside
-// the executable is the one a failure names.
-std::filesystem::path ModulePath() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    const auto beside = exe.parent_path() / WindowModuleName;
-    if (std::filesystem::exists(beside, error)) return beside;
-    auto installed = (exe.parent_path() / build::InstalledModuleDir / WindowModuleName).lexically_normal();
-    return std::filesystem::exists(installed, error) ? installed : beside;
-}
-
-}  // namespace
-
 std::unique_ptr<engine::Backend> CreateWindowBackend(bool mute, engine::Log& log, const std::filesystem::path& assets,
                                                      std::string& error) {
-    const auto path = ModulePath();
+    const auto path = ModulePath(WindowModuleName);
     if (path.empty()) {
         error = "the window module can't be found: the game's own executable has no path. Run it with --drive for "
                 "the headless game";
@@ -54,7 +36,7 @@ std::unique_ptr<engine::Backend> CreateWindowBackend(bool mute, engine::Log& log
 }
 
 bool CopyToClipboard(const std::string& text) {
-    const auto path = ModulePath();
+    const auto path = ModulePath(WindowModuleName);
     // Only a run with a window has the module, and a clipboard.
     void* module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (!module) return false;

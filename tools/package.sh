@@ -24,7 +24,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_IN
       -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
       -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
       -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
-targets=(karvo2048 karvo_icons karvo_desktop_files karvo_packed_assets)
+targets=(karvo2048 karvo_net karvo_icons karvo_desktop_files karvo_packed_assets)
 grep -q '^karvo_window:' <(cmake --build "$build" --target help | sed 's/^\.\.\. //; s/ .*//; s/$/:/') && targets+=(karvo_window)
 log="$build/package.log"
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }

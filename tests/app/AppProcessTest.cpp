@@ -47,13 +47,14 @@ std::string ReadAll(const fs::path& file) {
 
 // Runs the program (the built one unless `program` names a copy) with `args` (already quoted where
 // needed) and `input` on its standard input, with a home folder of its own: a run without
-// --prefs-dir never reaches the player's data.
-Outcome RunApp(const std::string& args, const std::string& input = "", const fs::path& program = KARVO_APP_BINARY) {
+// --prefs-dir never reaches the player's data. `env` adds variables (A=b ...).
+Outcome RunApp(const std::string& args, const std::string& input = "", const fs::path& program = KARVO_APP_BINARY,
+               const std::string& env = "") {
     TempFolder io;
     std::ofstream(io.path / "in") << input;
     const std::string home = (io.path / "home").string();
     const std::string command = "env HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CACHE_HOME='" + home +
-                                "/cache' '" + program.string() + "' " + args + " < '" + (io.path / "in").string() +
+                                "/cache' " + env + " '" + program.string() + "' " + args + " < '" + (io.path / "in").string() +
                                 "' > '" + (io.path / "out").string() + "' 2> '" + (io.path / "err").string() + "'";
     Outcome o;
     const int raw = std::system(command.c_str());
@@ -94,6 +95,7 @@ struct FlagCase {
     const char* name;
     std::string args;
     int status;
+    const char* says = "";  // what the refusal names; what stdout holds, for a run that goes on
 };
 
 class AppFlags : public ::testing::TestWithParam<FlagCase> {};
@@ -104,18 +106,67 @@ TEST_P(AppFlags, ExitWithTheDocumentedStatus) {
     EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.out << o.err;
     if (c.status == 2) {
         EXPECT_FALSE(o.err.empty()) << "a refused flag says why";
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
     if (c.status == 0) {
-        EXPECT_NE(o.out.find("--drive"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, AppFlags,
-                         ::testing::Values(FlagCase{"Help", "--help", 0}, FlagCase{"UnknownFlag", "--bogus", 2},
-                                           FlagCase{"BadSeed", "--drive --seed lots", 2},
+                         ::testing::Values(FlagCase{"Help", "--help", 0, "--drive"},
+                                           FlagCase{"EveryFlagTakenWhole",
+                                                    "--drive --mute --stats --reduce-motion --seed=18446744073709551615 "
+                                                    "--scene 0",
+                                                    0},
+                                           FlagCase{"UnknownFlag", "--bogus", 2, "--bogus"},
+                                           FlagCase{"BadSeed", "--drive --seed lots", 2, "--seed"},
+                                           FlagCase{"NegativeSeed", "--drive --seed -1", 2, "--seed"},
+                                           FlagCase{"SeedPastSixtyFourBits", "--drive --seed 18446744073709551616", 2, "--seed"},
+                                           FlagCase{"SeedWithoutValue", "--drive --seed", 2, "--seed"},
+                                           FlagCase{"SeedTwice", "--drive --seed 3 --seed 4", 2, "--seed"},
+                                           FlagCase{"ShortenedFlag", "--dri", 2, "--drive"},
+                                           FlagCase{"ValueOnAPlainFlag", "--drive --mute=no", 2, "--mute"},
+                                           FlagCase{"StrayWord", "--drive extra", 2, "extra"},
                                            FlagCase{"SceneNumberOutOfRange", "--drive --scene 99", 2},
                                            FlagCase{"SceneNotInTheBuildList", "--drive --scene Nowhere", 2}),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// HTTP and TLS come with the network module, which only a run with a score server loads: every
+// other start is spared loading OpenSSL and its reading of its configuration.
+TEST(App, OnlyARunWithAScoreServerLoadsTheHttpAndTlsLibraries) {
+    TempFolder prefs;
+    const std::string run = "--drive --prefs-dir '" + prefs.path.string() + "'";
+    const Outcome plain = RunApp(run, "frames 2\nquit\n", KARVO_APP_BINARY, "LD_DEBUG=files");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    for (const char* library : {"karvo2048-net.so", "libcpp-httplib", "libssl", "libcrypto"})
+        EXPECT_EQ(plain.err.find(library), std::string::npos) << library << " loaded by a run without a score server";
+
+    // Nothing listens on the discard port: the run goes on without the server.
+    const Outcome scored =
+        RunApp(run + " --scores-url http://127.0.0.1:9", "frames 2\nquit\n", KARVO_APP_BINARY, "LD_DEBUG=files");
+    EXPECT_EQ(scored.status, 0) << scored.err;
+    for (const char* library : {"karvo2048-net.so", "libcpp-httplib", "libssl"})
+        EXPECT_NE(scored.err.find(library), std::string::npos) << library << " not loaded for the score server";
+}
+
+TEST(App, WithoutItsNetworkModuleAScoreServerRunSaysWhichFileIsMissing) {
+    // The executable alone, as if the module next to it had been lost.
+    TempFolder dir;
+    const fs::path alone = dir.path / "bin" / "karvo2048";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(KARVO_APP_BINARY, alone);
+    const std::string run = "--drive --assets '" + std::string(KARVO_ASSETS_DIR) + "' --prefs-dir '" +
+                            (dir.path / "prefs").string() + "'";
+    const Outcome o = RunApp(run + " --scores-url http://127.0.0.1:9", "quit\n", alone);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("--scores-url"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("the network module " + (alone.parent_path() / "karvo2048-net.so").string()),
+              std::string::npos)
+        << o.err;
+    // Without a score server the same copy plays.
+    EXPECT_EQ(RunApp(run, "quit\n", alone).status, 0);
+}
 
 TEST(App, ABrokenSceneFileEndsTheRunWithItsError) {
     TempFolder prefs;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary DESTDIR and plays the installed game from there.
-#   install_test.sh BUILD_DIR SOURCE_DIR APP_ID MODULE_DIR|- ICON_SIZES...
-# MODULE_DIR is the window module's folder in the prefix, - for a build without a window.
+#   install_test.sh BUILD_DIR SOURCE_DIR APP_ID MODULE_DIR|- NET_DIR ICON_SIZES...
+# MODULE_DIR is the window module's folder in the prefix, - for a build without a window; NET_DIR
+# the network module's (the same private library folder).
 # Passes when every file lands where the README's "Install" section says, the installed game finds
 # its assets and window module from its own place (also once the whole tree is moved) and nowhere
 # else, and the desktop entry and the metainfo validate.
 set -euo pipefail
-build=$1 source=$2 app_id=$3 module_dir=$4
-shift 4
+build=$1 source=$2 app_id=$3 module_dir=$4 net_dir=$5
+shift 5
 sizes=("$@")
 
 fail() { echo "install test: $*" >&2; exit 1; }
@@ -25,6 +26,7 @@ expect=(bin/karvo2048 "share/applications/$app_id.desktop" "share/metainfo/$app_
         share/doc/karvo2048/copyright share/doc/karvo2048/changelog.gz)
 for size in "${sizes[@]}"; do expect+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png"); done
 [ "$module_dir" != - ] && expect+=("$module_dir/karvo2048-window.so")
+expect+=("$net_dir/karvo2048-net.so")
 # Every file under assets, whoever added it.
 while IFS= read -r file; do expect+=("share/karvo2048/${file#./}"); done < <(cd "$source/assets" && find . -type f)
 for file in "${expect[@]}"; do [ -f "$prefix/$file" ] || fail "the install has no $file"; done
@@ -53,6 +55,10 @@ play() {  # PREFIX: the installed game's checks and a short driven run through b
           "$bin" --drive --mute --seed 7 --prefs-dir "$prefs" 2>/dev/null) || fail "the installed game's --drive run failed"
     grep -q '"name":"MainScene"' <<<"$out" && grep -q '"state":"Playing"' <<<"$out" &&
         grep -q '"name":"MainMenu"' <<<"$out" || fail "the installed game didn't load both scenes: $out"
+    # A score server asked for: the network module is loaded from the installed library folder
+    # (nothing listens on the discard port; the game plays on without it).
+    out=$(printf 'frames 2\nquit\n' | "$bin" --drive --mute --prefs-dir "$prefs" --scores-url http://127.0.0.1:9 2>&1) ||
+        fail "the installed game's run with a score server failed: $out"
     if [ "$module_dir" != - ]; then
         # A window in memory: the module is loaded from the installed library folder.
         out=$(printf 'load MainScene\nframes 3\nscreenshot %s\nquit\n' "$root/shot.png" |
