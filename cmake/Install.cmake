@@ -113,5 +113,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL_mixer is opened at run time once the sound device is found, so no link names it: shlibdeps
 # adds the linked libraries after this one.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0")
+# Packed relative relocations need a loader that knows them (glibc 2.36); dpkg-shlibdeps reads only
+# the symbols the files take from libc, not that version of its.
+if(KARVO_PACK_RELOCS)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.36)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
