@@ -97,7 +97,10 @@ void FilePreferenceStore::CompactOnce() {
         if (result.Ok()) {
             Succeeded(Op::Rename);
             journal = std::move(fresh);
-            journalImage = std::move(content);
+            // The copy grows back to the size it had by the next compaction: its buffer is kept,
+            // pages already in, unless the state shrank to a small part of it.
+            if (journalImage.capacity() <= 16 * content.size() + (1u << 20)) journalImage.assign(content);
+            else journalImage = std::move(content);
             journalNeedsTruncate = false;
             journalWholeOnly = false;
             newerThanJournal = {};
