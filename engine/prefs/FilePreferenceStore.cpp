@@ -145,27 +145,24 @@ void FilePreferenceStore::Save() {
     const std::uint64_t next = generation + 1;
     const std::uint64_t compactAt = CompactionBytes();
     encoded.clear();
-    bool whole = wholeNext;
-    {
-        std::lock_guard lock(mutex);
-        whole = whole || journalImage.empty() || journalWholeOnly;
-        if (journalImage.empty()) encoded = Header(JournalMagic);
-    }
-    if (whole) {
-        EncodeState(encoded, next, values);
-    } else {
-        changes.clear();
-        for (size_t i = 0; i < changedCount; ++i) {
-            const std::string& key = changed[i];
-            auto it = values.find(key);
-            changes.push_back({key, it == values.end() ? nullptr : &it->second});
-        }
-        EncodeChanges(encoded, next, changes);
-    }
     bool written = false;
     bool notify = false;
     {
+        // One hold of the lock a save: the record is built beside the journal it goes to.
         std::unique_lock lock(mutex);
+        const bool whole = wholeNext || journalImage.empty() || journalWholeOnly;
+        if (journalImage.empty()) encoded = Header(JournalMagic);
+        if (whole) {
+            EncodeState(encoded, next, values);
+        } else {
+            changes.clear();
+            for (size_t i = 0; i < changedCount; ++i) {
+                const std::string& key = changed[i];
+                auto it = values.find(key);
+                changes.push_back({key, it == values.end() ? nullptr : &it->second});
+            }
+            EncodeChanges(encoded, next, changes);
+        }
         // Rare, with maps of many megabytes only: the journal must stay within what a start reads.
         if (journalImage.size() + encoded.size() > MaxFileBytes && !journalImage.empty()) {
             std::uint64_t seen = compactions;
