@@ -184,9 +184,12 @@ std::string_view FormatInto(const KeptGame& game, KeptText& text) {
     static_assert(DigitOrNone.substr(0, 31) == CellDigits);
     for (std::int32_t n : game.numbers) {
         const auto u = static_cast<std::uint32_t>(n);
-        const bool tile = (u & (u - 1)) == 0 && u <= (1u << 30);
-        const size_t power = static_cast<size_t>(std::countr_zero(u | (1u << 31)));  // 31 for 0
-        *at++ = DigitOrNone[u == 0 ? 0 : tile ? power : 31];
+        const std::uint32_t tile = static_cast<std::uint32_t>((u & (u - 1)) == 0) & static_cast<std::uint32_t>(u <= (1u << 30)) &
+                                   static_cast<std::uint32_t>(u != 0);
+        const std::uint32_t none = static_cast<std::uint32_t>(u != 0) & ~tile;
+        const auto power = static_cast<std::uint32_t>(std::countr_zero(u | (1u << 31)));
+        // A tile its power, an empty cell 0, anything else the '?' at 31: masks, not branches.
+        *at++ = DigitOrNone[(power & (0u - tile)) | (31u & (0u - none))];
     }
     if (game.replay) {
         const replay::Replay& r = *game.replay;
