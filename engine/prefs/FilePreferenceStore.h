@@ -204,6 +204,7 @@ private:
     std::uint64_t compactions = 0;  // attempts finished
     std::shared_ptr<WritableFile> journal;
     std::string journalImage;  // the journal's good bytes, from which the worker rebuilds the state
+    std::string compactionImage;  // the worker's: its copy of journalImage for a compaction
     bool journalNeedsTruncate = false;  // bytes past journalImage may be on disk
     bool journalWholeOnly = false;  // a version-1 journal: no change record goes into it
     // The snapshot's state while the journal holds an older one: what a compaction must write.
