@@ -102,6 +102,7 @@ public:
         engine::IoResult Append(std::string_view data) override {
             auto result = inner->Append(data);
             if (std::this_thread::get_id() == fs.mainThread) ++fs.mainThreadAppends;
+            if (!fs.timesWrites) return result;
             std::lock_guard lock(fs.mutex);
             fs.pending.push_back(Clock::now());
             return result;
@@ -141,6 +142,8 @@ public:
     bool Exists(const std::filesystem::path& p) override { return real.Exists(p); }
     engine::IoResult List(const std::filesystem::path& p, std::vector<std::string>& n) override { return real.List(p, n); }
 
+    // Off, only the appends are counted: the bookkeeping of the lag would be charged to a timed move.
+    bool timesWrites = true;
     std::mutex mutex;
     // Appends made by the thread that created it (the game's): each is one write(2) of a save.
     std::atomic<long> mainThreadAppends{0};
@@ -161,6 +164,7 @@ private:
 void BM_ImmediateMoveWithMerges(benchmark::State& state) {
     Scratch scratch;
     TimedFileSystem disk;
+    disk.timesWrites = false;
     Game g(scratch.path, &disk);
     game::GameManager* manager = g.StartImmediate();
     if (!manager) return state.SkipWithError("the game scene did not load");

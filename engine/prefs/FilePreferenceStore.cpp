@@ -73,8 +73,17 @@ const PrefValue* FilePreferenceStore::Find(std::string_view key) const {
 void FilePreferenceStore::MarkChanged(std::string_view key) {
     unsaved = true;
     if (wholeNext) return;
-    auto at = std::lower_bound(changed.begin(), changed.end(), key);
-    if (at == changed.end() || *at != key) changed.emplace(at, key);
+    const auto end = changed.begin() + static_cast<std::ptrdiff_t>(changedCount);
+    auto at = std::lower_bound(changed.begin(), end, key);
+    if (at != end && *at == key) return;
+    const auto place = at - changed.begin();
+    // The strings past the count are those of earlier saves, kept for their buffers: the same
+    // few keys change at every move.
+    if (changedCount == changed.size()) changed.emplace_back();
+    changed[changedCount].assign(key);
+    const auto last = changed.begin() + static_cast<std::ptrdiff_t>(changedCount);
+    std::rotate(changed.begin() + place, last, last + 1);
+    ++changedCount;
 }
 
 void FilePreferenceStore::Set(std::string_view key, PrefValue value) {
@@ -87,6 +96,19 @@ void FilePreferenceStore::Set(std::string_view key, PrefValue value) {
         entryBytes = entryBytes - EntryBytes(key, &it->second) + EntryBytes(key, &value);
         it->second = std::move(value);
     }
+    MarkChanged(key);
+}
+
+void FilePreferenceStore::SetString(std::string_view key, std::string_view value) {
+    // The kept game's texts are written with every move: a text in place takes the new one into
+    // its own buffer.
+    auto it = values.find(key);
+    auto* text = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
+    if (!text) return Set(key, std::string(value));
+    if (*text == value) return;
+    entryBytes -= EntryBytes(key, &it->second);
+    text->assign(value);
+    entryBytes += EntryBytes(key, &it->second);
     MarkChanged(key);
 }
 
@@ -105,7 +127,7 @@ void FilePreferenceStore::DeleteAll() {
     values.clear();
     for (FoundKey& slot : found) slot.key.clear();
     entryBytes = 0;
-    changed.clear();
+    changedCount = 0;
     unsaved = wholeNext = true;
 }
 void FilePreferenceStore::Save() {
@@ -123,26 +145,24 @@ void FilePreferenceStore::Save() {
     const std::uint64_t next = generation + 1;
     const std::uint64_t compactAt = CompactionBytes();
     encoded.clear();
-    bool whole = wholeNext;
-    {
-        std::lock_guard lock(mutex);
-        whole = whole || journalImage.empty() || journalWholeOnly;
-        if (journalImage.empty()) encoded = Header(JournalMagic);
-    }
-    if (whole) {
-        EncodeState(encoded, next, values);
-    } else {
-        changes.clear();
-        for (const std::string& key : changed) {
-            auto it = values.find(key);
-            changes.push_back({key, it == values.end() ? nullptr : &it->second});
-        }
-        EncodeChanges(encoded, next, changes);
-    }
     bool written = false;
     bool notify = false;
     {
+        // One hold of the lock a save: the record is built beside the journal it goes to.
         std::unique_lock lock(mutex);
+        const bool whole = wholeNext || journalImage.empty() || journalWholeOnly;
+        if (journalImage.empty()) encoded = Header(JournalMagic);
+        if (whole) {
+            EncodeState(encoded, next, values);
+        } else {
+            changes.clear();
+            for (size_t i = 0; i < changedCount; ++i) {
+                const std::string& key = changed[i];
+                auto it = values.find(key);
+                changes.push_back({key, it == values.end() ? nullptr : &it->second});
+            }
+            EncodeChanges(encoded, next, changes);
+        }
         // Rare, with maps of many megabytes only: the journal must stay within what a start reads.
         if (journalImage.size() + encoded.size() > MaxFileBytes && !journalImage.empty()) {
             std::uint64_t seen = compactions;
@@ -165,7 +185,7 @@ void FilePreferenceStore::Save() {
     if (written) {
         generation = next;
         unsaved = wholeNext = false;
-        changed.clear();
+        changedCount = 0;
     }
 }
 

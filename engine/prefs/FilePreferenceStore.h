@@ -114,6 +114,7 @@ public:
     std::optional<PrefValue> Get(std::string_view key) const override;
     const PrefValue* Find(std::string_view key) const override;
     void Set(std::string_view key, PrefValue value) override;
+    void SetString(std::string_view key, std::string_view value) override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
     void Save() override;
@@ -164,7 +165,9 @@ private:
     };
     mutable std::array<FoundKey, 16> found;
     prefsfile::ValueMap::const_iterator Lookup(std::string_view key) const;
-    std::vector<std::string> changed;  // keys set or deleted since the last written record, sorted
+    // The first changedCount: the keys set or deleted since the last written record, sorted.
+    std::vector<std::string> changed;
+    size_t changedCount = 0;
     bool unsaved = false;
     bool wholeNext = true;  // the next record must hold the whole map: the journal is new or behind
     std::uint64_t generation = 0;  // of the newest written record
@@ -201,6 +204,7 @@ private:
     std::uint64_t compactions = 0;  // attempts finished
     std::shared_ptr<WritableFile> journal;
     std::string journalImage;  // the journal's good bytes, from which the worker rebuilds the state
+    std::string compactionImage;  // the worker's: its copy of journalImage for a compaction
     bool journalNeedsTruncate = false;  // bytes past journalImage may be on disk
     bool journalWholeOnly = false;  // a version-1 journal: no change record goes into it
     // The snapshot's state while the journal holds an older one: what a compaction must write.

@@ -26,12 +26,15 @@ void FilePreferenceStore::Compact() {
 }
 
 void FilePreferenceStore::CompactOnce() {
-    std::string image;
+    std::string& image = compactionImage;
     {
         std::lock_guard lock(mutex);
         // The folder and its lock are the caller's business: a compaction only follows a journal.
         if (diskDisabled) return;
-        image = journalImage;
+        // Into the buffer of the last compaction, whose pages are in already: saves wait for
+        // this copy. One far larger than the journal (a state that shrank) is given back.
+        if (image.capacity() > 2 * journalImage.size() + (1u << 20)) image = std::string(journalImage);
+        else image.assign(journalImage);
     }
     // The newest state, rebuilt here rather than on every save.
     ParsedFile state = ParseJournal(image);
@@ -97,7 +100,10 @@ void FilePreferenceStore::CompactOnce() {
         if (result.Ok()) {
             Succeeded(Op::Rename);
             journal = std::move(fresh);
-            journalImage = std::move(content);
+            // The copy grows back to the size it had by the next compaction: its buffer is kept,
+            // pages already in, unless the state shrank to a small part of it.
+            if (journalImage.capacity() <= 16 * content.size() + (1u << 20)) journalImage.assign(content);
+            else journalImage = std::move(content);
             journalNeedsTruncate = false;
             journalWholeOnly = false;
             newerThanJournal = {};

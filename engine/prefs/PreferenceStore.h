@@ -56,7 +56,8 @@ public:
     std::string GetString(std::string_view key, std::string_view def = {}) const;
     void SetInt(std::string_view key, std::int32_t v) { Set(key, v); }
     void SetFloat(std::string_view key, float v) { Set(key, v); }
-    void SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
+    // A store may take the text into the value it holds already, without a string of its own.
+    virtual void SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
 
 protected:
     // For Save(): true when a batch is open, which then saves once at its end.

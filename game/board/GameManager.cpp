@@ -177,7 +177,8 @@ void GameManager::Move(MoveDirection md) {
     const bool counts = State == GameState::Playing;
     engine().GetLog().Info(Name(md), " move.");
     moveMade = false;
-    news = MoveNews{md, {}, 0, 0, 0, false, false};
+    news = MoveNews{};
+    news.direction = md;
     // Read once a move: every merge compares against it.
     goalTile = StoredLevel(engine());
     ResetMergedFlags();
@@ -237,9 +238,11 @@ void GameManager::KeepGame() {
     game.score = ScoreTracker::Instance ? ScoreTracker::Instance->Score() : 0;
     for (size_t i = 0; i < game.numbers.size(); ++i)
         if (Tile* tile = AllTiles[i / 5][i % 5]) game.numbers[i] = tile->Number();
-    game.replay = recording;
     game.draws = engine().GetRandom().Draws();
+    // Lent for the write, not copied: the replay grows by a letter a move and holds thousands.
+    game.replay = std::move(recording);
     StoreKeptGame(engine(), game, keptChunks);
+    recording = std::move(game.replay);
 }
 
 std::optional<replay::Replay> GameManager::ReplayNow() const {
@@ -299,7 +302,7 @@ bool GameManager::MakeOneMove(const TileLine& line, int first, int step) {
 
 void GameManager::Merged(Tile& a, int value) {
     a.mergedThisTurn = true;
-    news.merged.push_back(value);
+    if (news.mergeCount < static_cast<int>(news.merged.size())) news.merged[static_cast<size_t>(news.mergeCount++)] = value;
     a.PlayMergeAnimation();
     if (auto* animation = engine().FindObjectOfType<ScoreTextAnimation>()) animation->animate();
     if (ScoreTracker::Instance) ScoreTracker::Instance->Score(SaturatingAdd(ScoreTracker::Instance->Score(), value));

@@ -80,9 +80,23 @@ bool ParseReplayFields(const std::vector<std::string_view>& words, KeptGame& gam
     return true;
 }
 
-std::string ChunkKey(std::string_view kind, size_t index) {
-    return std::string(KeptGameKey) + "." + std::string(kind) + "." + std::to_string(index);
-}
+// A chunk's key, built in place: one is written with every move.
+class ChunkKey {
+public:
+    ChunkKey(std::string_view kind, size_t index) {
+        char* at = std::copy(KeptGameKey.begin(), KeptGameKey.end(), text);
+        *at++ = '.';
+        at = std::copy(kind.begin(), kind.end(), at);
+        *at++ = '.';
+        size = static_cast<size_t>(std::to_chars(at, text + sizeof text, index).ptr - text);
+    }
+    operator std::string_view() const { return {text, size}; }
+    std::string Text() const { return {text, size}; }
+
+private:
+    char text[64];  // the longest kind is 6 characters, an index 20 digits
+    size_t size = 0;
+};
 
 std::string PurchaseText(const replay::Purchase& p) {
     return std::to_string(p.before) + '.' + std::to_string(p.item) + '.' + std::to_string(p.row) + '.' + std::to_string(p.col);
@@ -93,7 +107,7 @@ std::string PurchaseText(const replay::Purchase& p) {
 bool ReadReplayChunks(const engine::PreferenceStore& prefs, KeptGame& game, std::string& why) {
     replay::Replay& r = *game.replay;
     for (size_t k = 0; k * KeptMovesPerChunk < game.moveCount; ++k) {
-        const std::string key = ChunkKey("moves", k);
+        const std::string key = ChunkKey("moves", k).Text();
         const std::string text = prefs.GetString(key);
         const size_t want = std::min(KeptMovesPerChunk, game.moveCount - k * KeptMovesPerChunk);
         if (text.size() != want) {
@@ -107,7 +121,7 @@ bool ReadReplayChunks(const engine::PreferenceStore& prefs, KeptGame& game, std:
         r.moves += text;
     }
     for (size_t k = 0; k * KeptPurchasesPerChunk < game.purchaseCount; ++k) {
-        const std::string key = ChunkKey("bought", k);
+        const std::string key = ChunkKey("bought", k).Text();
         const std::string text = prefs.GetString(key);
         const auto items = Split(text, ',');
         const size_t want = std::min(KeptPurchasesPerChunk, game.purchaseCount - k * KeptPurchasesPerChunk);
@@ -148,14 +162,16 @@ void DropChunks(engine::PreferenceStore& prefs, std::string_view kind, size_t fr
     for (size_t k = from; prefs.HasKey(ChunkKey(kind, k)); ++k) prefs.DeleteKey(ChunkKey(kind, k));
 }
 
-}  // namespace
+// The longest text: "v2 ", two 32-bit numbers, the 25 cells and four 64-bit ones, with their blanks.
+using KeptText = std::array<char, 160>;
 
-std::string FormatKeptGame(const KeptGame& game) {
-    // Written with every move, so kept short: one character a cell, one a move.
-    char buffer[64];
+// The kept game's text, built in place: it is written with every move.
+std::string_view FormatInto(const KeptGame& game, KeptText& text) {
+    // Kept short, one character a cell, one a move.
+    char* const buffer = text.data();
     char* at = buffer;
-    auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
-    auto number = [&](std::int32_t n) { at = std::to_chars(at, buffer + sizeof buffer, n).ptr; };
+    auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    auto number = [&](auto n) { at = std::to_chars(at, buffer + text.size(), n).ptr; };
     put(game.replay ? ReplayVersion : Version);
     put(" ");
     number(game.level);
@@ -163,16 +179,33 @@ std::string FormatKeptGame(const KeptGame& game) {
     number(game.score);
     put(" ");
     // A number that is no tile (a board set by hand) is written so that the reader drops the game.
-    for (std::int32_t n : game.numbers)
-        *at++ = n == 0 ? '0'
-                : n > 0 && (n & (n - 1)) == 0 && n <= (1 << 30)
-                    ? CellDigits[static_cast<size_t>(std::countr_zero(static_cast<std::uint32_t>(n)))]
-                    : '?';
-    std::string text(buffer, at);
-    if (!game.replay) return text;
-    const replay::Replay& r = *game.replay;
-    return text + ' ' + std::to_string(r.seed) + ' ' + std::to_string(game.draws) + ' ' + std::to_string(r.moves.size()) + ' ' +
-           std::to_string(r.purchases.size());
+    // Without a branch a cell: a board's numbers are random enough to defeat the predictor.
+    static constexpr std::string_view DigitOrNone = "0123456789abcdefghijklmnopqrstu?";
+    static_assert(DigitOrNone.substr(0, 31) == CellDigits);
+    for (std::int32_t n : game.numbers) {
+        const auto u = static_cast<std::uint32_t>(n);
+        const std::uint32_t tile = static_cast<std::uint32_t>((u & (u - 1)) == 0) & static_cast<std::uint32_t>(u <= (1u << 30)) &
+                                   static_cast<std::uint32_t>(u != 0);
+        const std::uint32_t none = static_cast<std::uint32_t>(u != 0) & ~tile;
+        const auto power = static_cast<std::uint32_t>(std::countr_zero(u | (1u << 31)));
+        // A tile its power, an empty cell 0, anything else the '?' at 31: masks, not branches.
+        *at++ = DigitOrNone[(power & (0u - tile)) | (31u & (0u - none))];
+    }
+    if (game.replay) {
+        const replay::Replay& r = *game.replay;
+        for (std::uint64_t n : {r.seed, game.draws, std::uint64_t{r.moves.size()}, std::uint64_t{r.purchases.size()}}) {
+            put(" ");
+            number(n);
+        }
+    }
+    return {buffer, static_cast<size_t>(at - buffer)};
+}
+
+}  // namespace
+
+std::string FormatKeptGame(const KeptGame& game) {
+    KeptText text;
+    return std::string(FormatInto(game, text));
 }
 
 std::optional<KeptGame> ParseKeptGame(std::string_view text, std::string& why) {
@@ -271,7 +304,8 @@ void StoreKeptGame(engine::Engine& engine, const KeptGame& game, KeptChunks& sto
         }
         stored = {moves, purchases};
     }
-    prefs.SetString(KeptGameKey, FormatKeptGame(game));
+    KeptText text;
+    prefs.SetString(KeptGameKey, FormatInto(game, text));
     prefs.Save();
 }
 

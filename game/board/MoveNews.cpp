@@ -20,7 +20,10 @@ std::string DescribeMove(const MoveNews& news, bool moved, int score) {
     if (!moved) return Say("NO_MOVE");
     static constexpr const char* directions[] = {"MOVE_LEFT", "MOVE_RIGHT", "MOVE_UP", "MOVE_DOWN"};
     std::string out = Say(directions[static_cast<int>(news.direction) & 3]);
-    for (int value : news.merged) Append(out, Say("MERGED", {std::to_string(value / 2), std::to_string(value)}));
+    for (int i = 0; i < news.mergeCount; ++i) {
+        const int value = news.merged[static_cast<size_t>(i)];
+        Append(out, Say("MERGED", {std::to_string(value / 2), std::to_string(value)}));
+    }
     if (news.newTile != 0)
         Append(out, Say("NEW_TILE", {std::to_string(news.newTile), std::to_string(news.newRow + 1), std::to_string(news.newColumn + 1)}));
     Append(out, Say("SCORE_NOW", {std::to_string(score)}));

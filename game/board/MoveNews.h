@@ -1,8 +1,8 @@
 #pragma once
 // What a move did, as a screen reader announces it once the move is over: its direction, each
 // merge, the new tile and the score, or that nothing moved; then a win or the game's end.
+#include <array>
 #include <string>
-#include <vector>
 
 #include "game/board/GameState.h"
 
@@ -10,7 +10,10 @@ namespace game {
 
 struct MoveNews {
     MoveDirection direction = MoveDirection::Left;
-    std::vector<int> merged;  // the value each merge made, in the order they happened
+    // The value each merge made, in the order they happened: a line of 5 merges twice at most.
+    // No vector: the news rides in every move's announcement.
+    std::array<int, 10> merged{};
+    int mergeCount = 0;
     int newTile = 0;          // 0: none came
     int newRow = 0, newColumn = 0;
     bool won = false;

@@ -1,5 +1,7 @@
 #include "game/board/Tile.h"
 
+#include <bit>
+
 #include "engine/runtime/Engine.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
@@ -10,10 +12,9 @@
 namespace game {
 
 int StyleIndex(int number) {
-    int index = 0;
-    for (int n = 2; n <= 4096; n *= 2, ++index)
-        if (n == number) return index;
-    return -1;
+    // Asked of every cell at every move: the power of two itself, no search.
+    const auto u = static_cast<unsigned>(number);
+    return number >= 2 && number <= 4096 && (u & (u - 1)) == 0 ? std::countr_zero(u) - 1 : -1;
 }
 
 void Tile::Awake() {

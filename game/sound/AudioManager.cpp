@@ -9,6 +9,12 @@ namespace {
 const char* TrueFalse(bool value) {
     return value ? "True" : "False";
 }
+
+// The scene's names of one length mostly differ in their first letter ("swipe", "merge",
+// "theme"): asked at every slide, most records are passed without a call to compare them.
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || a.front() == b.front()) && a == b;
+}
 }  // namespace
 
 bool IsMusicTrack(std::string_view name) {
@@ -45,7 +51,7 @@ void AudioManager::PlaySound(const std::string& name) {
     const std::string_view asked = name;
     int effects = -1, music = -1;
     for (Sound& s : sounds) {
-        if (!s.audioSource || std::string_view(s.name) != asked) continue;
+        if (!s.audioSource || !SameName(s.name, asked)) continue;
         int& on = IsMusicTrack(s.name) ? music : effects;
         if (on < 0) on = engine().Prefs().GetInt(&on == &music ? "CanPlayMusic" : "CanPlaySoundEffects", 0) != 0;
         if (on) s.audioSource->Play();

@@ -1,5 +1,7 @@
 #include "tests/game/board/BoardTestSupport.h"
 
+#include <limits>
+
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "game/board/TileStyleHolder.h"
@@ -79,6 +81,12 @@ TEST_F(BoardFixture, TileStylesFollowTheNumber) {
     EXPECT_TRUE(t->TileImage->IsEnabled());
     EXPECT_EQ(t->TileText->text, "4096");
     EXPECT_EQ(t->Number(), 8192);
+}
+
+TEST(TileStyleIndex, EachPowerOfTwoFromTwoTo4096HasItsStyleAndNoOtherNumberHasOne) {
+    for (int power = 1; power <= 12; ++power) EXPECT_EQ(game::StyleIndex(1 << power), power - 1) << (1 << power);
+    for (int n : {0, 1, 3, 6, 12, 4095, 4097, 8192, 1 << 30, -2, -4096, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_EQ(game::StyleIndex(n), -1) << n;
 }
 
 TEST_F(BoardFixture, TilesTakeTheSmallNumbersOfTheLevel) {
