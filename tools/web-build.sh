@@ -148,7 +148,8 @@ cat > "$out/manifest.webmanifest" <<JSON
 JSON
 
 # The service worker caches every file of the site (every font too: a language first picked offline
-# has its script's face); its version is the site's content, so a changed build replaces the cache.
+# has its script's face; of the sounds only the encoding the page names); its version is the site's
+# content, so a changed build replaces the cache.
 python3 - "$out" "$root/app/web/site/sw.js" <<'PY'
 import hashlib, json, os, sys
 out, template = sys.argv[1], sys.argv[2]
@@ -162,8 +163,9 @@ digest = hashlib.sha256()
 for rel in files:
     with open(os.path.join(out, rel), 'rb') as f:
         digest.update(rel.encode() + b'\0' + f.read())
+# The page itself is cached as './'; the worker answers for index.html with it.
 def wanted(rel):
-    return not rel.startswith('fonts/LICENSE')
+    return not rel.startswith('fonts/LICENSE') and rel != 'index.html'
 precache = ['./'] + [r for r in files if wanted(r)]
 text = open(template).read().replace('__VERSION__', digest.hexdigest()[:16]).replace('__PRECACHE__', json.dumps(precache))
 with open(os.path.join(out, 'sw.js'), 'w') as f:
