@@ -16,9 +16,15 @@ if [ -f "$wasm/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$r
     rm -rf "$wasm"
 fi
 # Scenes and language files go into the game's file system; the page loads fonts and sounds itself.
+# The JSON files go in packed, as the desktop installs them: less to send, copy and parse.
 rm -rf "$wasm/assets"
 mkdir -p "$wasm/assets"
 cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
+(cd "$root/assets" && find scenes Resources -name '*.json' -print0 \
+    | xargs -0 python3 "$root/tools/pack_json.py" "$root/assets" "$wasm/assets")
+# The link packs them into the data file: it runs again when they changed (assets.sum changes).
+sum=$(cd "$wasm/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-64)
+[ "$(cat "$wasm/assets.sum" 2>/dev/null)" = "$sum" ] || echo "$sum" > "$wasm/assets.sum"
 # The page has no ICU: where the desktop breaks the shipped texts' lines.
 cp "$root/app/web/line-breaks.txt" "$wasm/assets/"
 emcmake cmake -S "$root" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
