@@ -16,9 +16,15 @@ if [ -f "$wasm/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$r
     rm -rf "$wasm"
 fi
 # Scenes and language files go into the game's file system; the page loads fonts and sounds itself.
+# The JSON files go in packed, as the desktop installs them: less to send, copy and parse.
 rm -rf "$wasm/assets"
 mkdir -p "$wasm/assets"
 cp -r "$root/assets/scenes" "$root/assets/Resources" "$wasm/assets/"
+(cd "$root/assets" && find scenes Resources -name '*.json' -print0 \
+    | xargs -0 python3 "$root/tools/pack_json.py" "$root/assets" "$wasm/assets")
+# The link packs them into the data file: it runs again when they changed (assets.sum changes).
+sum=$(cd "$wasm/assets" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-64)
+[ "$(cat "$wasm/assets.sum" 2>/dev/null)" = "$sum" ] || echo "$sum" > "$wasm/assets.sum"
 # The page has no ICU: where the desktop breaks the shipped texts' lines.
 cp "$root/app/web/line-breaks.txt" "$wasm/assets/"
 emcmake cmake -S "$root" -B "$wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -148,7 +154,8 @@ cat > "$out/manifest.webmanifest" <<JSON
 JSON
 
 # The service worker caches every file of the site (every font too: a language first picked offline
-# has its script's face); its version is the site's content, so a changed build replaces the cache.
+# has its script's face; of the sounds only the encoding the page names); its version is the site's
+# content, so a changed build replaces the cache.
 python3 - "$out" "$root/app/web/site/sw.js" <<'PY'
 import hashlib, json, os, sys
 out, template = sys.argv[1], sys.argv[2]
@@ -162,8 +169,9 @@ digest = hashlib.sha256()
 for rel in files:
     with open(os.path.join(out, rel), 'rb') as f:
         digest.update(rel.encode() + b'\0' + f.read())
+# The page itself is cached as './'; the worker answers for index.html with it.
 def wanted(rel):
-    return not rel.startswith('fonts/LICENSE')
+    return not rel.startswith('fonts/LICENSE') and rel != 'index.html'
 precache = ['./'] + [r for r in files if wanted(r)]
 text = open(template).read().replace('__VERSION__', digest.hexdigest()[:16]).replace('__PRECACHE__', json.dumps(precache))
 with open(os.path.join(out, 'sw.js'), 'w') as f:

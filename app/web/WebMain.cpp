@@ -4,9 +4,7 @@
 // the game's storage passed on from a tab that closed.
 #include <emscripten.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/backends/web/WebBackend.h"
 #include "engine/backends/web/WebPreferenceStore.h"
 #include "engine/runtime/Engine.h"
+#include "engine/core/SafeFile.h"
 #include "engine/driver/Driver.h"
 #include "game/GameHost.h"
 #include "game/GameTypes.h"
@@ -78,15 +77,15 @@ WebApp* app = nullptr;
 // The desktop's line breaks for the shipped texts; without the file, every text breaks by the
 // layout's own rules.
 void LoadLineBreaks(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        app->log.Error(file + " can't be read: lines break by the built-in rules");
+    std::string text;
+    // Far above the shipped table (a few dozen KiB).
+    const engine::ReadResult read = engine::ReadRegularFile(file, size_t{4} << 20, text);
+    if (!read.Ok()) {
+        app->log.Error(file + " " + read.error + "; lines break by the built-in rules");
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<std::string> problems;
-    app->backend.SetLineBreaks(engine::PageLineBreaks::Parse(text.str(), problems));
+    app->backend.SetLineBreaks(engine::PageLineBreaks::Parse(text, problems));
     for (const std::string& problem : problems) app->log.Error(file + ", " + problem + ": that line is left out");
 }
 

@@ -7,7 +7,8 @@
 //   the page's work per animation frame while tiles slide and merge, p99 <= 8 ms, and with the CPU
 //   slowed down 4x (a mid-range phone) p99 <= 8 ms, 6x p99 < 16.7 ms
 // Prints a Markdown table; exit status 1 when a budget is missed.
-//   node bench/web/budgets.mjs [--runs N] [--idle-seconds S] [--idle-after S] [--moves N]
+//   node bench/web/budgets.mjs [--runs N] [--idle-seconds S] [--idle-after S] [--moves N] [--by-file]
+// --by-file: the bytes of the first visit file by file, after the table.
 // --idle-after: seconds from the first frame to the start of the idle measure (default 1); later,
 // the browser's own one-time timers after a load (unused preloads, font loading) have run.
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -90,6 +91,7 @@ for (const rate of [1, 4]) {
 }
 
 site.stats.bytes = 0;
+site.stats.files.clear();
 if (measures('bytes')) {
   await fresh(async (page) => {
     await page.goto(site.url, { waitUntil: 'load' });
@@ -98,6 +100,7 @@ if (measures('bytes')) {
   });
 }
 const bytes = site.stats.bytes;
+const byFile = [...site.stats.files].sort((a, b) => b[1].bytes - a[1].bytes);
 
 const idleGame = measures('idle') ? await idleCpu(site.url) : 0;
 const idleTrivial = measures('idle') ? await idleCpu(site.url + 'trivial.html') : 0;
@@ -181,4 +184,9 @@ for (const [rate, { own, whole, gaps }] of loads) {
 }
 console.log('| measure | figure | target | met |\n|---|---|---|---|');
 for (const [m, f, t, ok] of rows) console.log(`| ${m} | ${f} | ${t} | ${ok === null ? '' : ok ? 'yes' : 'no'} |`);
+// --by-file: what the first visit was sent, file by file (the build's id left out of the names).
+if (measures('bytes') && process.argv.includes('--by-file')) {
+  console.log('\n| file | bytes sent | answers |\n|---|---|---|');
+  for (const [file, { bytes: b, answers }] of byFile) console.log(`| ${file.replace(/\.[0-9a-f]{12}\./, '.')} | ${b} | ${answers} |`);
+}
 process.exit(rows.every((r) => r[3] !== false) ? 0 : 1);

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,16 +27,27 @@ double ClockSeconds(clockid_t clock) {
 }
 
 // Field 22 of /proc/self/stat: the start time in clock ticks after boot.
+// Read with C's stdio: the streams would bring the locale machinery into every build (the page's too).
 double KernelStartSeconds() {
-    std::ifstream in("/proc/self/stat");
-    std::string line;
-    if (!std::getline(in, line)) return -1;
+    std::FILE* in = std::fopen("/proc/self/stat", "r");
+    if (!in) return -1;
+    char buffer[1024];
+    const bool read = std::fgets(buffer, sizeof buffer, in) != nullptr;
+    std::fclose(in);
+    if (!read) return -1;
+    const std::string_view line(buffer);
     auto close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 1));
+    if (close == std::string_view::npos) return -1;
+    std::string_view rest = line.substr(close + 1);
     std::string field;
-    for (int i = 3; i <= 22; ++i)
-        if (!(fields >> field)) return -1;
+    for (int i = 3; i <= 22; ++i) {
+        const auto start = rest.find_first_not_of(" \t\n");
+        if (start == std::string_view::npos) return -1;
+        rest.remove_prefix(start);
+        const auto end = std::min(rest.find_first_of(" \t\n"), rest.size());
+        field = std::string(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
     long ticks = ::sysconf(_SC_CLK_TCK);
     if (ticks <= 0) return -1;
     try {

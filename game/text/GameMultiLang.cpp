@@ -1,6 +1,6 @@
 #include "game/text/GameMultiLang.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "engine/runtime/Engine.h"
 
@@ -143,7 +143,7 @@ std::string GameMultiLang::GetTraduction(std::string_view key) {
         if (auto it = Fields->find(key); it != Fields->end()) return it->second;
     const std::string line = "There is no key with name: [" + std::string(key) + "] in your text files";
     if (Instance) Instance->engine().GetLog().Error(line);
-    else std::cerr << line << '\n';
+    else std::fprintf(stderr, "%s\n", line.c_str());
     return {};
 }
 

@@ -38,11 +38,19 @@ function compressed(file, info, body) {
   return z;
 }
 
-// A static host as a real one would be: gzip where the browser takes it. `stats` counts bytes sent;
+// A static host as a real one would be: gzip where the browser takes it, for every file that isn't
+// compressed already (images, sounds and WOFF2 are). `stats` counts bytes sent;
 // `host.dir` (the site's folder) and `host.caching` (a key of `caching` above) may change between
 // requests, as a deploy would; paths in `host.unreachable` get no answer.
 export async function serve(extra = {}) {
-  const stats = { bytes: 0, requests: 0, offline: false };
+  // `files`: by path, the bytes sent and the answers given (a 304 counts as an answer of no bytes).
+  const stats = { bytes: 0, requests: 0, offline: false, files: new Map() };
+  const count = (pathname, bytes) => {
+    const f = stats.files.get(pathname) || { bytes: 0, answers: 0 };
+    f.bytes += bytes;
+    f.answers += 1;
+    stats.files.set(pathname, f);
+  };
   const host = { dir: siteDir, caching: 'etag', unreachable: new Set() };
   const server = createServer(async (req, res) => {
     if (stats.offline) { req.socket.destroy(); return; }
@@ -64,17 +72,19 @@ export async function serve(extra = {}) {
         res.writeHead(304, validators);
         res.end();
         stats.requests += 1;
+        count(url.pathname, 0);
         return;
       }
       let body = await readFile(file);
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...validators };
-      if (/gzip/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg|mp3)$/.test(file)) {
+      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && !/\.(png|ogg|mp3|woff2)$/.test(file)) {
         body = compressed(file, info, body);
         headers['Content-Encoding'] = 'gzip';
       }
       headers['Content-Length'] = body.length;
       stats.bytes += body.length;
       stats.requests += 1;
+      count(url.pathname, body.length);
       res.writeHead(200, headers);
       res.end(body);
     } catch (e) {

@@ -1,10 +1,11 @@
 // The sounds in the encoding the browser plays: Ogg Vorbis where it says it plays Vorbis, MP3 where
-// it doesn't (Safari before iOS 17), and every MP3 of the site decodes.
+// it doesn't (Safari before iOS 17), and every MP3 of the site decodes; the other encoding is never
+// sent, and offline after a first visit every sound is still there.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
-import { testBrowsers, openGame, siteDir, tap } from './site.mjs';
+import { testBrowsers, openGame, siteDir, tap, waitReady } from './site.mjs';
 
 let browsers;
 before(async () => { browsers = await testBrowsers('karvo-sound-'); });
@@ -24,33 +25,71 @@ async function musicAsked(page, drive) {
   return soundsAsked(page);
 }
 
-for (const [name, vorbis, ext] of [['plays Vorbis', true, 'ogg'], ['plays no Vorbis', false, 'mp3']]) {
+// Chromium plays both: a browser that plays no Vorbis is Chromium that says so.
+const refuseVorbis = (page) => page.evaluateOnNewDocument(() => {
+  const can = HTMLMediaElement.prototype.canPlayType;
+  HTMLMediaElement.prototype.canPlayType = function (type) { return /ogg|vorbis/.test(type) ? '' : can.call(this, type); };
+});
+const encodings = [['plays Vorbis', true, 'ogg', 'mp3'], ['plays no Vorbis', false, 'mp3', 'ogg']];
+const clipsIn = (ext) => readdirSync(path.join(siteDir, 'sounds')).filter((f) => f.endsWith(`.${ext}`));
+
+// Each clip fetched as the page fetches it and decoded: its length in seconds, or -1.
+const decodeAll = (page, files) => page.evaluate(async (names) => {
+  const context = new OfflineAudioContext(1, 22050, 22050);
+  const out = [];
+  for (const f of names) {
+    const bytes = await fetch(`sounds/${f}`).then((r) => (r.ok ? r.arrayBuffer() : null), () => null);
+    const audio = bytes && await context.decodeAudioData(bytes).catch(() => null);
+    out.push([f, audio ? audio.duration : -1]);
+  }
+  return out;
+}, files);
+
+for (const [name, vorbis, ext] of encodings) {
   test(`a browser that ${name} is sent ${ext}`, async () => {
     const b = await browsers.browser();
     try {
-      // Chromium plays both: a browser that plays no Vorbis is Chromium that says so.
-      const refuseVorbis = (page) => page.evaluateOnNewDocument(() => {
-        const can = HTMLMediaElement.prototype.canPlayType;
-        HTMLMediaElement.prototype.canPlayType = function (type) { return /ogg|vorbis/.test(type) ? '' : can.call(this, type); };
-      });
       const { page, drive, errors } = await openGame(b, browsers.site.url, vorbis ? null : refuseVorbis);
       const asked = await musicAsked(page, drive);
       assert.ok(asked.length > 0, 'the page asked for its music');
       for (const url of asked) assert.ok(url.endsWith(`.${ext}`), `asked for ${url}`);
       // Every clip in that encoding decodes.
-      const clips = readdirSync(path.join(siteDir, 'sounds')).filter((f) => f.endsWith(`.${ext}`));
+      const clips = clipsIn(ext);
       assert.ok(clips.length >= 8);
-      const decoded = await page.evaluate(async (files) => {
-        const context = new OfflineAudioContext(1, 22050, 22050);
-        const out = [];
-        for (const f of files) {
-          const bytes = await (await fetch(`sounds/${f}`)).arrayBuffer();
-          const audio = await context.decodeAudioData(bytes).catch((e) => null);
-          out.push([f, audio ? audio.duration : -1]);
-        }
-        return out;
-      }, clips);
-      for (const [file, seconds] of decoded) assert.ok(seconds > 0.05, `${file} decodes (${seconds} s)`);
+      for (const [file, seconds] of await decodeAll(page, clips)) assert.ok(seconds > 0.05, `${file} decodes (${seconds} s)`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await b.close();
+    }
+  });
+}
+
+// The service worker caches the sounds for offline play in the page's encoding only: a first visit
+// costs one encoding's bytes, and offline every clip of it is there.
+for (const [name, vorbis, ext, other] of encodings) {
+  test(`a browser that ${name} is never sent the ${other} files, and has every sound offline`, async () => {
+    const site = browsers.site;
+    const b = await browsers.browser();
+    try {
+      site.stats.files.clear();
+      const { page, drive, errors, consoleLines } = await openGame(b, site.url, vorbis ? null : refuseVorbis);
+      await musicAsked(page, drive);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 10000 });
+      const sent = [...site.stats.files.keys()].filter((f) => f.startsWith('/sounds/'));
+      assert.deepEqual(sent.filter((f) => !f.endsWith(`.${ext}`)), [], `sent ${sent.join(' ')}`);
+      assert.equal(sent.length, clipsIn(ext).length, `every ${ext} clip cached on the first visit: ${sent.join(' ')}`);
+
+      site.stats.offline = true;
+      try {
+        await page.setOfflineMode(true);
+        await page.reload({ waitUntil: 'load' });
+        await waitReady(page, consoleLines);
+        for (const [file, seconds] of await decodeAll(page, clipsIn(ext))) assert.ok(seconds > 0.05, `offline, ${file} decodes (${seconds} s)`);
+        assert.ok((await musicAsked(page, drive)).every((url) => url.endsWith(`.${ext}`)));
+      } finally {
+        site.stats.offline = false;
+      }
       assert.deepEqual(errors, []);
     } finally {
       await b.close();

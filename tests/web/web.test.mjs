@@ -202,6 +202,10 @@ test('a reload, a crashed page and a closed tab keep the saved game; offline it 
       await page.setOfflineMode(true);
       const moved = await playFromMenu(page, drive, 2);
       assert.equal(moved.board[4][4], 4, 'offline, a swipe plays');
+      // The page by its file name is the same page, cached once.
+      await page.close();
+      ({ page, drive } = await openGame(b, `${site.url}index.html`));
+      assert.equal((await drive('scene')).name, 'MainMenu', 'offline, index.html starts the game');
     } finally {
       site.stats.offline = false;
     }

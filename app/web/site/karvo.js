@@ -705,9 +705,9 @@
     });
     schedule();
     // The worker caches the whole site for offline play: after the first frame, so its downloads
-    // don't compete with the game's own.
+    // don't compete with the game's own. Of the sounds, it caches the encoding this browser plays.
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      navigator.serviceWorker.register(`sw.js?sound=${soundExtension()}`).catch(() => {});
     }
   }
   startGame().catch((e) => console.error(`karvo2048: the game did not start: ${e && e.stack || e}`));
