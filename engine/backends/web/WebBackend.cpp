@@ -145,9 +145,9 @@ void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
 }  // namespace
 
 bool WebBackend::MeasureText(const DrawText& t, float& size, bool& fits) const {
-    static const PageFontMetrics metrics;
+    // The same metrics (and line breaks) as drawing, so the size measured is the size drawn.
     const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
-    const TextBlock block = FitText(ParseMarkup(t.text, t.rich, t.bold, t.italic), box, metrics);
+    const TextBlock block = FitText(ParseMarkup(t.text, t.rich, t.bold, t.italic), box, *metrics);
     size = static_cast<float>(block.size);
     fits = block.fits;
     return true;
