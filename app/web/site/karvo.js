@@ -385,7 +385,7 @@
         attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
       }
       if (node.focused) focusNow = node.id;
-      entries[i].node = { x: node.x - px, y: node.y - py, w: node.w, h: node.h };
+      entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h };
     });
     // In the tree's order, each under the node it belongs to; moved only when out of place.
     const lastChild = new Map();
