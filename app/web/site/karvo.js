@@ -346,6 +346,9 @@
           schedule();
         });
       }
+      // Its own words in a text node of its own, ahead of its children: setting them leaves the
+      // children (a row's cells) in place.
+      e.karvoText = e.appendChild(document.createTextNode(''));
       entry = { element: e, node: {} };
       shown.set(node.id, entry);
     }
@@ -374,8 +377,8 @@
       attr(e, 'role', roles[node.role] || null);
       const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
       attr(e, 'aria-label', labelled && node.name ? node.name : null);
-      const text = node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name;
-      if (e.textContent !== text) e.textContent = text;
+      const text = (node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name) ?? '';
+      if (e.karvoText.data !== text) e.karvoText.data = text;
       attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
       attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
       attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
@@ -391,7 +394,7 @@
     const lastChild = new Map();
     nodes.forEach((node, i) => {
       const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
-      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said.nextSibling : parent.firstChild);
+      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
       if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
       lastChild.set(parent, entries[i].element);
     });
