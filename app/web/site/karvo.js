@@ -20,8 +20,20 @@
   let started = false;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
 
-  const css = (r, g, b, a) =>
-    `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+  // A frame paints the same few colours many times: each one's string is made once.
+  const colours = new Map();  // red, green, blue as one number -> alpha -> string
+  function css(r, g, b, a) {
+    const rgb = (Math.round(r * 255) * 256 + Math.round(g * 255)) * 256 + Math.round(b * 255);
+    let byAlpha = colours.get(rgb);
+    if (!byAlpha) colours.set(rgb, (byAlpha = new Map()));
+    let s = byAlpha.get(a);
+    if (s === undefined) {
+      if (byAlpha.size > 256) byAlpha.clear();
+      s = `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+      byAlpha.set(a, s);
+    }
+    return s;
+  }
   // A language's own face ("NotoSansCJK-ja") comes before the other languages' faces of its
   // script, so Chinese, Japanese and Korean letters take their own shapes.
   const stacks = new Map();
@@ -40,8 +52,36 @@
     }
     return s;
   }
-  const fontOf = (face, size, language = '') =>
-    `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stackFor(language)}`;
+  const fonts = new Map();  // language -> face and size -> the font's string
+  function fontOf(face, size, language = '') {
+    let byKind = fonts.get(language);
+    if (!byKind) fonts.set(language, (byKind = new Map()));
+    const kind = size * 4 + face;
+    let f = byKind.get(kind);
+    if (f === undefined) {
+      f = `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stackFor(language)}`;
+      byKind.set(kind, f);
+    }
+    return f;
+  }
+
+  // The context's state as last set: the browser parses a font or a colour each time it is set,
+  // even to what it already is. A restore takes back what the save kept; a canvas given a new
+  // size starts from the defaults.
+  let drawState = null;
+  const saved = [];
+  const unknownState = () => ({ font: null, fill: null, direction: null, align: null });
+  function forgetState() {
+    drawState = unknownState();
+    saved.length = 0;
+  }
+  forgetState();
+  function useFont(f) {
+    if (drawState.font !== f) ctx.font = drawState.font = f;
+  }
+  function useFill(style) {
+    if (drawState.fill !== style) ctx.fillStyle = drawState.fill = style;
+  }
 
   // Measurements are asked for every text of every drawn frame: kept until the fonts change.
   let widths = new Map();
@@ -49,7 +89,7 @@
   function metricsOf(size) {
     let m = lineMetrics.get(size);
     if (!m) {
-      ctx.font = fontOf(0, size);
+      useFont(fontOf(0, size));
       const t = ctx.measureText('Hg');
       const ascent = t.fontBoundingBoxAscent ?? size * 0.93;
       const descent = t.fontBoundingBoxDescent ?? size * 0.24;
@@ -144,7 +184,7 @@
     begin(r, g, b, a, fill) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       if (!fill) return;
-      ctx.fillStyle = css(r, g, b, a);
+      useFill(css(r, g, b, a));
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },
     // The colour the whole-screen layers make: the stage's bands around the canvas take it.
@@ -156,20 +196,24 @@
     // unless something opaque covers the whole part.
     clip(x, y, w, h, r, g, b, a, fill) {
       ctx.save();
+      saved.push({ ...drawState });
       ctx.beginPath();
       ctx.rect(x, y, w, h);
       ctx.clip();
       if (fill) {
-        ctx.fillStyle = css(r, g, b, a);
+        useFill(css(r, g, b, a));
         ctx.fillRect(x, y, w, h);
       }
     },
-    unclip() { ctx.restore(); },
+    unclip() {
+      ctx.restore();
+      drawState = saved.pop() || unknownState();
+    },
     rect(x0, y0, w0, h0, r, g, b, a, radius) {
       // Edges on whole pixels: rectangles that meet leave no seam between them.
       const x = Math.round(x0), y = Math.round(y0);
       const w = Math.round(x0 + w0) - x, h = Math.round(y0 + h0) - y;
-      ctx.fillStyle = css(r, g, b, a);
+      useFill(css(r, g, b, a));
       const rad = Math.min(radius, w / 2, h / 2);
       if (rad <= 0.5) { ctx.fillRect(x, y, w, h); return; }
       ctx.beginPath();
@@ -183,20 +227,22 @@
     },
     // x is the run's left edge; a run of a right-to-left paragraph is ordered by the browser's
     // bidirectional algorithm from the right, as the desktop's fribidi orders it.
+    // The baseline stays the context's default, 'alphabetic'.
     run(text, face, size, x, y, r, g, b, a, language, rtl) {
-      ctx.font = fontOf(face, size, language);
-      ctx.fillStyle = css(r, g, b, a);
-      ctx.textBaseline = 'alphabetic';
-      ctx.direction = rtl ? 'rtl' : 'ltr';
-      ctx.textAlign = 'left';
-      ctx.fillText(text, x, y + metricsOf(size).ascent);
+      const ascent = metricsOf(size).ascent;
+      useFont(fontOf(face, size, language));
+      useFill(css(r, g, b, a));
+      const direction = rtl ? 'rtl' : 'ltr';
+      if (drawState.direction !== direction) ctx.direction = drawState.direction = direction;
+      if (drawState.align !== 'left') ctx.textAlign = drawState.align = 'left';
+      ctx.fillText(text, x, y + ascent);
     },
     width(text, face, size, language) {
       const key = `${face}|${size}|${language}|${text}`;
       let w = widths.get(key);
       if (w === undefined) {
         if (widths.size > 20000) widths = new Map();
-        ctx.font = fontOf(face, size, language);
+        useFont(fontOf(face, size, language));
         w = Math.ceil(ctx.measureText(text).width);
         widths.set(key, w);
       }
@@ -602,13 +648,17 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      forgetState();
     }
     M._karvo_resize(w, h, ratio);
     schedule();
   }
 
   // The browser may drop a canvas's pixels (memory pressure, a lost GPU): everything is painted again.
-  canvas.addEventListener('contextrestored', () => { if (M) M._karvo_repaint(); });
+  canvas.addEventListener('contextrestored', () => {
+    forgetState();
+    if (M) M._karvo_repaint();
+  });
 
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
@@ -686,6 +736,7 @@
     const ratio = window.devicePixelRatio || 1;
     canvas.width = Math.max(1, Math.round(box.width * ratio));
     canvas.height = Math.max(1, Math.round(box.height * ratio));
+    forgetState();
     // main() runs the first frame: the size must be known by then.
     karvo.size = { width: canvas.width, height: canvas.height, ratio };
     begin();
