@@ -400,12 +400,26 @@
     }
     return entry;
   }
+  let layerPlace = '';
+  function sameNode(a, b) {
+    if (!a) return false;
+    let keys = 0;
+    for (const k in b) {
+      if (a[k] !== b[k]) return false;
+      ++keys;
+    }
+    return keys === Object.keys(a).length;
+  }
   function showAccess(tree) {
     const language = tree.language || 'en';
     attr(document.documentElement, 'lang', language);
     attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
     const box = canvas.getBoundingClientRect();
-    Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    const place = `${box.left} ${box.top} ${box.width} ${box.height}`;
+    if (place !== layerPlace) {
+      layerPlace = place;
+      Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    }
     const nodes = tree.nodes || [];
     const alive = new Set(nodes.map((n) => n.id));
     for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
@@ -417,6 +431,10 @@
       // A drop-down's list is read beside it: a combo box holds no children of its own.
       const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
       const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
+      if (node.focused) focusNow = node.id;
+      // Most of a tree is as it was (a move changes a few cells' words): those elements are left alone.
+      if (node.role !== 'combobox' && old.px === px && old.py === py && sameNode(old.source, node)) return;
+      entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
       if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
         Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
       }
@@ -433,8 +451,6 @@
         const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
         attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
       }
-      if (node.focused) focusNow = node.id;
-      entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h };
     });
     // In the tree's order, each under the node it belongs to; moved only when out of place.
     const lastChild = new Map();
