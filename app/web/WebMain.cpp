@@ -153,6 +153,7 @@ EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
 
 int main() {
     app = new WebApp;
+    app->log.echoInfo = false;
     engine::EngineConfig config = game::GameConfig(KARVO_PAGE_ASSETS_DIR);
     config.seed = app->entropy.NewSeed();
     app->services.entropy = &app->entropy;

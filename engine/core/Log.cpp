@@ -6,7 +6,7 @@ namespace engine {
 
 void Log::Write(LogLevel level, std::string_view text, std::string_view more) {
     std::lock_guard lock(mutex);
-    if (echoToStderr) {
+    if (echoToStderr && (echoInfo || level == LogLevel::Error)) {
         std::fprintf(stderr, "%s %.*s%.*s\n", level == LogLevel::Error ? "[error]" : "[info]",
                      static_cast<int>(text.size()), text.data(), static_cast<int>(more.size()), more.data());
     }

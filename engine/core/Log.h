@@ -40,6 +40,9 @@ public:
     bool Contains(std::string_view text) const;
 
     bool echoToStderr = true;
+    // Information lines echoed too. The page echoes only errors: its console keeps every line,
+    // and writing one there costs more than the move that logged it.
+    bool echoInfo = true;
 
 private:
     mutable std::mutex mutex;

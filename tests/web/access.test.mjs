@@ -111,9 +111,23 @@ test('the board is a grid of 25 cells after a move, and the live region says wha
     await drive('frames 30');
     await drive(`setboard 8 8 ${Array(23).fill(0).join(' ')}`);
     await drive('frames 5');
+    // The elements a reader stands on stay where they are while only the cells' words change:
+    // none is made again, taken out or put back.
+    const gridElements = () => page.evaluate(() =>
+      [...document.querySelectorAll('#access [role=grid], #access [role=gridcell]')].map((e) => e.id));
+    const elementsBefore = await gridElements();
+    assert.equal(elementsBefore.length, 26);
+    await page.evaluate(() => {
+      window.karvoMoved = 0;
+      new MutationObserver((records) => {
+        for (const r of records) window.karvoMoved += [...r.addedNodes, ...r.removedNodes].filter((n) => n.nodeType === 1).length;
+      }).observe(document.getElementById('access'), { childList: true, subtree: true });
+    });
     // Swipes still move the tiles with the tree over the canvas.
     await swipeOnBoard(page, drive, -240, 0);
     await until(drive, 'board', (a) => a.board[0][0] === 16, 300);
+    assert.deepEqual(await gridElements(), elementsBefore, 'the grid and its cells are kept, not made again');
+    assert.equal(await page.evaluate(() => window.karvoMoved), 0, 'no element of the board taken out or put back');
     let tree = await axTree(page);
     const grid = tree.nodes.find((n) => n.role === 'grid');
     assert.ok(grid, 'a grid');

@@ -20,8 +20,20 @@
   let started = false;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
 
-  const css = (r, g, b, a) =>
-    `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+  // A frame paints the same few colours many times: each one's string is made once.
+  const colours = new Map();  // red, green, blue as one number -> alpha -> string
+  function css(r, g, b, a) {
+    const rgb = (Math.round(r * 255) * 256 + Math.round(g * 255)) * 256 + Math.round(b * 255);
+    let byAlpha = colours.get(rgb);
+    if (!byAlpha) colours.set(rgb, (byAlpha = new Map()));
+    let s = byAlpha.get(a);
+    if (s === undefined) {
+      if (byAlpha.size > 256) byAlpha.clear();
+      s = `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+      byAlpha.set(a, s);
+    }
+    return s;
+  }
   // A language's own face ("NotoSansCJK-ja") comes before the other languages' faces of its
   // script, so Chinese, Japanese and Korean letters take their own shapes.
   const stacks = new Map();
@@ -40,8 +52,36 @@
     }
     return s;
   }
-  const fontOf = (face, size, language = '') =>
-    `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stackFor(language)}`;
+  const fonts = new Map();  // language -> face and size -> the font's string
+  function fontOf(face, size, language = '') {
+    let byKind = fonts.get(language);
+    if (!byKind) fonts.set(language, (byKind = new Map()));
+    const kind = size * 4 + face;
+    let f = byKind.get(kind);
+    if (f === undefined) {
+      f = `${face & 2 ? 'italic ' : ''}${face & 1 ? 'bold ' : ''}${size}px ${stackFor(language)}`;
+      byKind.set(kind, f);
+    }
+    return f;
+  }
+
+  // The context's state as last set: the browser parses a font or a colour each time it is set,
+  // even to what it already is. A restore takes back what the save kept; a canvas given a new
+  // size starts from the defaults.
+  let drawState = null;
+  const saved = [];
+  const unknownState = () => ({ font: null, fill: null, direction: null, align: null });
+  function forgetState() {
+    drawState = unknownState();
+    saved.length = 0;
+  }
+  forgetState();
+  function useFont(f) {
+    if (drawState.font !== f) ctx.font = drawState.font = f;
+  }
+  function useFill(style) {
+    if (drawState.fill !== style) ctx.fillStyle = drawState.fill = style;
+  }
 
   // Measurements are asked for every text of every drawn frame: kept until the fonts change.
   let widths = new Map();
@@ -49,7 +89,7 @@
   function metricsOf(size) {
     let m = lineMetrics.get(size);
     if (!m) {
-      ctx.font = fontOf(0, size);
+      useFont(fontOf(0, size));
       const t = ctx.measureText('Hg');
       const ascent = t.fontBoundingBoxAscent ?? size * 0.93;
       const descent = t.fontBoundingBoxDescent ?? size * 0.24;
@@ -144,7 +184,7 @@
     begin(r, g, b, a, fill) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       if (!fill) return;
-      ctx.fillStyle = css(r, g, b, a);
+      useFill(css(r, g, b, a));
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     },
     // The colour the whole-screen layers make: the stage's bands around the canvas take it.
@@ -156,20 +196,24 @@
     // unless something opaque covers the whole part.
     clip(x, y, w, h, r, g, b, a, fill) {
       ctx.save();
+      saved.push({ ...drawState });
       ctx.beginPath();
       ctx.rect(x, y, w, h);
       ctx.clip();
       if (fill) {
-        ctx.fillStyle = css(r, g, b, a);
+        useFill(css(r, g, b, a));
         ctx.fillRect(x, y, w, h);
       }
     },
-    unclip() { ctx.restore(); },
+    unclip() {
+      ctx.restore();
+      drawState = saved.pop() || unknownState();
+    },
     rect(x0, y0, w0, h0, r, g, b, a, radius) {
       // Edges on whole pixels: rectangles that meet leave no seam between them.
       const x = Math.round(x0), y = Math.round(y0);
       const w = Math.round(x0 + w0) - x, h = Math.round(y0 + h0) - y;
-      ctx.fillStyle = css(r, g, b, a);
+      useFill(css(r, g, b, a));
       const rad = Math.min(radius, w / 2, h / 2);
       if (rad <= 0.5) { ctx.fillRect(x, y, w, h); return; }
       ctx.beginPath();
@@ -183,20 +227,22 @@
     },
     // x is the run's left edge; a run of a right-to-left paragraph is ordered by the browser's
     // bidirectional algorithm from the right, as the desktop's fribidi orders it.
+    // The baseline stays the context's default, 'alphabetic'.
     run(text, face, size, x, y, r, g, b, a, language, rtl) {
-      ctx.font = fontOf(face, size, language);
-      ctx.fillStyle = css(r, g, b, a);
-      ctx.textBaseline = 'alphabetic';
-      ctx.direction = rtl ? 'rtl' : 'ltr';
-      ctx.textAlign = 'left';
-      ctx.fillText(text, x, y + metricsOf(size).ascent);
+      const ascent = metricsOf(size).ascent;
+      useFont(fontOf(face, size, language));
+      useFill(css(r, g, b, a));
+      const direction = rtl ? 'rtl' : 'ltr';
+      if (drawState.direction !== direction) ctx.direction = drawState.direction = direction;
+      if (drawState.align !== 'left') ctx.textAlign = drawState.align = 'left';
+      ctx.fillText(text, x, y + ascent);
     },
     width(text, face, size, language) {
       const key = `${face}|${size}|${language}|${text}`;
       let w = widths.get(key);
       if (w === undefined) {
         if (widths.size > 20000) widths = new Map();
-        ctx.font = fontOf(face, size, language);
+        useFont(fontOf(face, size, language));
         w = Math.ceil(ctx.measureText(text).width);
         widths.set(key, w);
       }
@@ -346,17 +392,34 @@
           schedule();
         });
       }
+      // Its own words in a text node of its own, ahead of its children: setting them leaves the
+      // children (a row's cells) in place.
+      e.karvoText = e.appendChild(document.createTextNode(''));
       entry = { element: e, node: {} };
       shown.set(node.id, entry);
     }
     return entry;
+  }
+  let layerPlace = '';
+  function sameNode(a, b) {
+    if (!a) return false;
+    let keys = 0;
+    for (const k in b) {
+      if (a[k] !== b[k]) return false;
+      ++keys;
+    }
+    return keys === Object.keys(a).length;
   }
   function showAccess(tree) {
     const language = tree.language || 'en';
     attr(document.documentElement, 'lang', language);
     attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
     const box = canvas.getBoundingClientRect();
-    Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    const place = `${box.left} ${box.top} ${box.width} ${box.height}`;
+    if (place !== layerPlace) {
+      layerPlace = place;
+      Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
+    }
     const nodes = tree.nodes || [];
     const alive = new Set(nodes.map((n) => n.id));
     for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
@@ -368,14 +431,18 @@
       // A drop-down's list is read beside it: a combo box holds no children of its own.
       const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
       const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
+      if (node.focused) focusNow = node.id;
+      // Most of a tree is as it was (a move changes a few cells' words): those elements are left alone.
+      if (node.role !== 'combobox' && old.px === px && old.py === py && sameNode(old.source, node)) return;
+      entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
       if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
         Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
       }
       attr(e, 'role', roles[node.role] || null);
       const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
       attr(e, 'aria-label', labelled && node.name ? node.name : null);
-      const text = node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name;
-      if (e.textContent !== text) e.textContent = text;
+      const text = (node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name) ?? '';
+      if (e.karvoText.data !== text) e.karvoText.data = text;
       attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
       attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
       attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
@@ -384,14 +451,12 @@
         const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
         attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
       }
-      if (node.focused) focusNow = node.id;
-      entries[i].node = { x: node.x - px, y: node.y - py, w: node.w, h: node.h };
     });
     // In the tree's order, each under the node it belongs to; moved only when out of place.
     const lastChild = new Map();
     nodes.forEach((node, i) => {
       const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
-      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said.nextSibling : parent.firstChild);
+      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
       if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
       lastChild.set(parent, entries[i].element);
     });
@@ -599,13 +664,17 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      forgetState();
     }
     M._karvo_resize(w, h, ratio);
     schedule();
   }
 
   // The browser may drop a canvas's pixels (memory pressure, a lost GPU): everything is painted again.
-  canvas.addEventListener('contextrestored', () => { if (M) M._karvo_repaint(); });
+  canvas.addEventListener('contextrestored', () => {
+    forgetState();
+    if (M) M._karvo_repaint();
+  });
 
   // A hidden page may never come back (the tab closed, the phone reclaimed it): save then.
   document.addEventListener('visibilitychange', () => {
@@ -683,6 +752,7 @@
     const ratio = window.devicePixelRatio || 1;
     canvas.width = Math.max(1, Math.round(box.width * ratio));
     canvas.height = Math.max(1, Math.round(box.height * ratio));
+    forgetState();
     // main() runs the first frame: the size must be known by then.
     karvo.size = { width: canvas.width, height: canvas.height, ratio };
     begin();

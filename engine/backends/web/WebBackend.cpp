@@ -107,20 +107,17 @@ float AlignFactor(HAlign a) {
     return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
 }
 
-void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics);
+void DrawTextBox(const DrawText& t, const TextBlock& block, const PageFontMetrics& metrics);
 
-void DrawCommandOnPage(const DrawCommand& command, const PageFontMetrics& metrics) {
+void DrawCommandOnPage(const DrawCommand& command, const PageFontMetrics& metrics, PageTextBlocks& blocks) {
     if (const auto* r = std::get_if<DrawRect>(&command))
         karvo_js_rect(r->rect.x, r->rect.y, r->rect.width, r->rect.height, r->color.r, r->color.g, r->color.b, r->color.a,
                       r->radius);
     else if (const auto* t = std::get_if<DrawText>(&command))
-        DrawTextBox(*t, metrics);
+        DrawTextBox(*t, blocks.Get(*t, metrics), metrics);
 }
 
-void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
-    const auto spans = ParseMarkup(t.text, t.rich, t.bold, t.italic);
-    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
-    const TextBlock block = FitText(spans, box, metrics);
+void DrawTextBox(const DrawText& t, const TextBlock& block, const PageFontMetrics& metrics) {
     // As on the desktop: a right-to-left paragraph starts from the right, so its left-aligned lines
     // sit at the right, and the browser orders each run from the right (its "!" at the left end).
     const bool rtl = StartsRightToLeft(t.text);
@@ -145,9 +142,8 @@ void DrawTextBox(const DrawText& t, const PageFontMetrics& metrics) {
 }  // namespace
 
 bool WebBackend::MeasureText(const DrawText& t, float& size, bool& fits) const {
-    static const PageFontMetrics metrics;
-    const TextBox box{t.rect.width, t.rect.height, t.fontSize, t.minFontSize, t.bestFit, t.wrap, t.language};
-    const TextBlock block = FitText(ParseMarkup(t.text, t.rich, t.bold, t.italic), box, metrics);
+    // The same metrics (and line breaks) as drawing, so the size measured is the size drawn.
+    const TextBlock& block = blocks.Get(t, *metrics);
     size = static_cast<float>(block.size);
     fits = block.fits;
     return true;
@@ -170,6 +166,7 @@ WebBackend::~WebBackend() = default;
 
 void WebBackend::SetLineBreaks(PageLineBreaks breaks) {
     metrics->breaks = std::move(breaks);
+    blocks.Clear();
 }
 
 void WebBackend::Resize(float width, float height, float ratio) {
@@ -177,6 +174,8 @@ void WebBackend::Resize(float width, float height, float ratio) {
     screen = {width, height};
     pixelRatio = ratio;
     sizeChanged = true;
+    // The page asks again after a face loaded: its measurements may have changed.
+    blocks.Clear();
 }
 
 void WebBackend::QueueTouch(TouchPhase phase, float x, float y, int finger) {
@@ -228,7 +227,7 @@ void WebBackend::Draw(const DrawList& list) {
         const std::optional<size_t> covering = LastCovering(lastDrawn, part);
         karvo_js_clip(part.x, part.y, part.width, part.height, clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
         for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
-            if (PaintedBounds(lastDrawn.commands[i]).Intersects(part)) DrawCommandOnPage(lastDrawn.commands[i], *metrics);
+            if (PaintedBounds(lastDrawn.commands[i]).Intersects(part)) DrawCommandOnPage(lastDrawn.commands[i], *metrics, blocks);
         karvo_js_unclip();
     }
 }
@@ -240,7 +239,7 @@ void WebBackend::PaintAll() {
         LastCovering(lastDrawn, {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
     karvo_js_begin(clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
     for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
-        DrawCommandOnPage(lastDrawn.commands[i], *metrics);
+        DrawCommandOnPage(lastDrawn.commands[i], *metrics, blocks);
 }
 
 void WebBackend::Repaint() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/backends/web/PageLineBreaks.h"
+#include "engine/backends/web/PageTextBlocks.h"
 #include "engine/core/Backend.h"
 
 namespace engine {
@@ -77,6 +78,7 @@ private:
     DrawList lastDrawn;  // as drawn on the canvas: the layers that cover the picture widened to the screen
     WebAudio audio;
     std::unique_ptr<PageFontMetrics> metrics;
+    mutable PageTextBlocks blocks;  // measuring a text lays it out as drawing it would
     std::function<void()> onSuspend;
 };
 
