@@ -48,12 +48,7 @@ bool Engine::SetRestorePoint(std::string& why) {
         RestorePoint::ObjectState& state = kept->objects[objects++];
         state.object = &o;
         state.parent = o.parent;
-        state.name = o.Name;
-        state.rect = o.Rect;
-        state.landscapeRect = o.LandscapeRect;
-        state.visual = o.Visual;
-        state.worldRect = o.worldRect;
-        state.activeSelf = o.activeSelf;
+        state.values.Take(o);
         state.children.clear();
         state.components.clear();
         for (auto& child : o.children) {
@@ -144,15 +139,7 @@ bool Engine::RestoreToPoint() {
         RetirePoint();
         return false;
     }
-    for (const auto& s : point->objects) {
-        GameObject& o = *s.object;
-        o.Name = s.name;
-        o.Rect = s.rect;
-        o.LandscapeRect = s.landscapeRect;
-        o.Visual = s.visual;
-        o.worldRect = s.worldRect;
-        o.activeSelf = s.activeSelf;
-    }
+    for (const auto& s : point->objects) s.values.PutBack(*s.object);
     for (const auto& c : point->components) c.type->assign(*c.live, *c.values);
     const bool neverSleeps = screenNeverSleeps;
     static_cast<EngineSceneState&>(*this) = point->state;

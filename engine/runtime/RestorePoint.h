@@ -10,15 +10,36 @@
 namespace engine {
 
 struct Engine::RestorePoint {
-    struct ObjectState {
-        GameObject* object;
-        GameObject* parent;
+    // An object's own values, taken and put back together: a field added here is kept both ways.
+    struct ObjectValues {
         std::string name;
         RectTransform rect;
         std::optional<RectTransform> landscapeRect;
         VisualState visual;
         engine::Rect worldRect;
-        bool activeSelf;
+        bool activeSelf = true;
+
+        void Take(const GameObject& o) {
+            name = o.Name;
+            rect = o.Rect;
+            landscapeRect = o.LandscapeRect;
+            visual = o.Visual;
+            worldRect = o.worldRect;
+            activeSelf = o.activeSelf;
+        }
+        void PutBack(GameObject& o) const {
+            o.Name = name;
+            o.Rect = rect;
+            o.LandscapeRect = landscapeRect;
+            o.Visual = visual;
+            o.worldRect = worldRect;
+            o.activeSelf = activeSelf;
+        }
+    };
+    struct ObjectState {
+        GameObject* object;
+        GameObject* parent;
+        ObjectValues values;
         std::vector<GameObject*> children;
         std::vector<Component*> components;
     };
