@@ -120,6 +120,13 @@ async function animationLoad(rate) {
     const cdp = await page.target().createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     await page.evaluate(() => { window.karvoFrameTimes.length = 0; });
+    // KARVO_PROFILE_DIR: a CPU profile of the moves as well, for DevTools or a script to split by function.
+    const profileDir = process.env.KARVO_PROFILE_DIR;
+    if (profileDir) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 50 });
+      await cdp.send('Profiler.start');
+    }
     await page.tracing.start({ categories: (process.env.KARVO_TRACE_CATEGORIES || 'toplevel,devtools.timeline,__metadata').split(',') });
     const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'];
     for (let i = 0; i < moves; ++i) {
@@ -128,6 +135,10 @@ async function animationLoad(rate) {
       await new Promise((r) => setTimeout(r, 400));
     }
     const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString('utf8'));
+    if (profileDir) {
+      const { profile } = await cdp.send('Profiler.stop');
+      (await import('node:fs')).writeFileSync(path.join(profileDir, `frames-${rate}x.cpuprofile`), JSON.stringify(profile));
+    }
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     const own = await page.evaluate(() => [...window.karvoFrameTimes]);
     const events = trace.traceEvents;

@@ -2,7 +2,7 @@
 // protocol: the menu's buttons by role and name in English and Arabic, activated as a reader
 // does (a click on the element); the board's 25 cells after a move; the live region after a
 // merge, a win and "not enough coins"; a game played with Tab, Enter and the arrow keys only;
-// zoom allowed, and the game still played at 200%.
+// zoom allowed, and the game still played at 200%; the layer following each step of a move.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { testBrowsers, openGame, until, swipeOnBoard } from './site.mjs';
@@ -171,6 +171,62 @@ test('the board is a grid of 25 cells after a move, and the live region says wha
     tree = await axTree(page);
     assert.ok(tree.nodes.some((n) => n.name === 'You won!'), 'the end panel is read');
     assert.equal(tree.nodes.some((n) => n.role === 'grid'), false, 'the panel hides the board under it');
+    assert.deepEqual(errors, []);
+  } finally {
+    await b.close();
+  }
+});
+
+// What the reader's layer holds and what the game's tree says, taken in one go (no frame between):
+// each element's role, words and box on the canvas, and which one has the focus.
+const layerAndTree = (page) => page.evaluate(async () => {
+  const tree = JSON.parse(await window.karvoDrive('access'));
+  const canvas = document.getElementById('game').getBoundingClientRect();
+  const round = (v) => Math.round(v * 4) / 4;
+  const box = (x, y, w, h) => [round(x), round(y), round(w), round(h)].join(' ');
+  const words = (role, name, value) => (role === 'combobox' ? value : ['grid', 'listbox', 'row'].includes(role) ? '' : name) ?? '';
+  // The live region aside: the page's own element for each node.
+  const layer = [...document.querySelectorAll('#access [role]')].filter((e) => e.karvoText).map((e) => {
+    const r = e.getBoundingClientRect();
+    return `${e.getAttribute('role')} "${e.karvoText.data}" ${box(r.left - canvas.left, r.top - canvas.top, r.width, r.height)}` +
+      (e === document.activeElement ? ' focused' : '');
+  }).sort();
+  const roles = { text: null, cell: 'gridcell' };
+  const nodes = tree.nodes.filter((n) => roles[n.role] !== null).map((n) =>
+    `${roles[n.role] || n.role} "${words(n.role, n.name, n.value)}" ${box(n.x, n.y, n.w, n.h)}${n.focused ? ' focused' : ''}`).sort();
+  return { layer, nodes };
+});
+
+test('the reader\'s layer follows every step of a move, a panel opening over it, and the focus', async () => {
+  const b = await browser();
+  try {
+    const { page, drive, errors } = await openGame(b, site.url);
+    await drive('load MainScene');
+    await drive('frames 30');
+    await drive('setboard 2 2 4 4 8 8 16 16 2 0 4 4 2 2 0 0 8 8 16 0 2 4 8 16 32');
+    await drive('frames 3');
+    const steps = [];
+    const follow = async (what, frames) => {
+      for (let i = 0; i < frames; ++i) {
+        await drive('frames 1');
+        const { layer, nodes } = await layerAndTree(page);
+        assert.deepEqual(layer, nodes, `${what}, frame ${i + 1}`);
+        steps.push(nodes.join('\n'));
+      }
+    };
+    for (const key of ['left', 'up', 'right']) {
+      await drive(`key ${key}`);
+      await follow(`after ${key}`, 25);
+    }
+    assert.ok(new Set(steps).size > 10, 'the tree changed from step to step');
+    await drive('key tab');
+    await follow('the focus on the board', 3);
+    await drive('key down');
+    await follow('a move with the focus shown', 20);
+    await drive('click Canvas/ButtonRow/SettingsButton');
+    await follow('the settings over the board', 10);
+    await drive('key escape');
+    await follow('the settings closed', 10);
     assert.deepEqual(errors, []);
   } finally {
     await b.close();

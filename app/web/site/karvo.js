@@ -134,28 +134,44 @@
     }
     return soundType;
   }
+  // The decoded clips, once they came: a clip played again starts in the call that asks for it.
+  const decoded = new Map();
   function buffer(clip) {
     if (!buffers.has(clip)) {
       buffers.set(clip, fetch(`sounds/${encodeURIComponent(clip)}.${soundExtension()}`)
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
         .then((bytes) => audio.decodeAudioData(bytes))
-        .catch(() => null));
+        .catch(() => null)
+        .then((b) => { decoded.set(clip, b); return b; }));
     }
     return buffers.get(clip);
   }
+  // Each channel's volume, made once: a merge's sound costs one node, not two.
+  const gains = new Map();
+  function gainOf(channel) {
+    let gain = gains.get(channel);
+    if (!gain) {
+      gain = audio.createGain();
+      gain.connect(audio.destination);
+      gains.set(channel, gain);
+    }
+    return gain;
+  }
+  function startNow(channel, c, b) {
+    if (!b || channels.get(channel) !== c || !c.playing) return;
+    const source = audio.createBufferSource();
+    source.buffer = b;
+    source.loop = c.loop;
+    const gain = gainOf(channel);
+    if (gain.gain.value !== c.volume) gain.gain.value = c.volume;
+    source.connect(gain);
+    source.onended = () => { if (channels.get(channel) === c) c.playing = false; };
+    c.source = source;
+    source.start();
+  }
   function start(channel, c) {
-    buffer(c.clip).then((b) => {
-      if (!b || channels.get(channel) !== c || !c.playing) return;
-      const source = audio.createBufferSource();
-      source.buffer = b;
-      source.loop = c.loop;
-      const gain = audio.createGain();
-      gain.gain.value = c.volume;
-      source.connect(gain).connect(audio.destination);
-      source.onended = () => { if (channels.get(channel) === c) c.playing = false; };
-      c.source = source;
-      source.start();
-    });
+    if (decoded.has(c.clip)) startNow(channel, c, decoded.get(c.clip));
+    else buffer(c.clip).then((b) => startNow(channel, c, b));
   }
   // Browsers let a page make sound only after the player touched it: music asked for earlier
   // starts then; a short effect asked for earlier is dropped.
@@ -410,56 +426,80 @@
     }
     return keys === Object.keys(a).length;
   }
-  function showAccess(tree) {
-    const language = tree.language || 'en';
-    attr(document.documentElement, 'lang', language);
-    attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
+  // The canvas's box, where the layer lies: taken again when the canvas is laid out anew.
+  function placeLayer() {
     const box = canvas.getBoundingClientRect();
     const place = `${box.left} ${box.top} ${box.width} ${box.height}`;
     if (place !== layerPlace) {
       layerPlace = place;
       Object.assign(layer.style, { left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px` });
     }
-    const nodes = tree.nodes || [];
-    const alive = new Set(nodes.map((n) => n.id));
-    for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
-    const entries = nodes.map(elementFor);
+  }
+  // The tree as the page holds it, and each node's entry in `shown`.
+  let nodes = [];
+  let entries = [];
+  // One node's element brought up to date, relative to the element it sits in.
+  function showNode(i) {
+    const node = nodes[i];
+    const { element: e, node: old } = entries[i];
+    const parent = node.parent >= 0 ? nodes[node.parent] : null;
+    // A drop-down's list is read beside it: a combo box holds no children of its own.
+    const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
+    const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
+    // Most of a tree is as it was (a move changes a few cells' words): those elements are left alone.
+    if (node.role !== 'combobox' && old.px === px && old.py === py && sameNode(old.source, node)) return;
+    entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
+    if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
+      Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
+    }
+    attr(e, 'role', roles[node.role] || null);
+    const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
+    attr(e, 'aria-label', labelled && node.name ? node.name : null);
+    const text = (node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name) ?? '';
+    if (e.karvoText.data !== text) e.karvoText.data = text;
+    attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
+    attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
+    attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
+    attr(e, 'aria-disabled', node.disabled ? true : null);
+    if (node.role === 'combobox') {
+      const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
+      attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
+    }
+  }
+  // The engine hands over the whole tree ({language, nodes}) or, when only some nodes' words,
+  // states or rectangles changed, those nodes by their index ({changed: [[i, node], ...]}).
+  function showAccess(tree) {
+    if (tree.changed) {
+      const moved = new Set();
+      for (const [i, node] of tree.changed) {
+        nodes[i] = node;
+        moved.add(i);
+      }
+      for (let i = 0; i < nodes.length; ++i) {
+        // A node's element sits relative to its parent's: the children of one that moved move too.
+        if (moved.has(i) || moved.has(nodes[i].parent)) showNode(i);
+      }
+    } else {
+      const language = tree.language || 'en';
+      attr(document.documentElement, 'lang', language);
+      attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
+      placeLayer();
+      nodes = tree.nodes || [];
+      const alive = new Set(nodes.map((n) => n.id));
+      for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
+      entries = nodes.map(elementFor);
+      for (let i = 0; i < nodes.length; ++i) showNode(i);
+      // In the tree's order, each under the node it belongs to; moved only when out of place.
+      const lastChild = new Map();
+      nodes.forEach((node, i) => {
+        const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
+        const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
+        if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
+        lastChild.set(parent, entries[i].element);
+      });
+    }
     let focusNow = null;
-    nodes.forEach((node, i) => {
-      const { element: e, node: old } = entries[i];
-      const parent = node.parent >= 0 ? nodes[node.parent] : null;
-      // A drop-down's list is read beside it: a combo box holds no children of its own.
-      const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
-      const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
-      if (node.focused) focusNow = node.id;
-      // Most of a tree is as it was (a move changes a few cells' words): those elements are left alone.
-      if (node.role !== 'combobox' && old.px === px && old.py === py && sameNode(old.source, node)) return;
-      entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
-      if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
-        Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
-      }
-      attr(e, 'role', roles[node.role] || null);
-      const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
-      attr(e, 'aria-label', labelled && node.name ? node.name : null);
-      const text = (node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name) ?? '';
-      if (e.karvoText.data !== text) e.karvoText.data = text;
-      attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
-      attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
-      attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
-      attr(e, 'aria-disabled', node.disabled ? true : null);
-      if (node.role === 'combobox') {
-        const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
-        attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
-      }
-    });
-    // In the tree's order, each under the node it belongs to; moved only when out of place.
-    const lastChild = new Map();
-    nodes.forEach((node, i) => {
-      const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
-      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
-      if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
-      lastChild.set(parent, entries[i].element);
-    });
+    for (const node of nodes) if (node.focused) focusNow = node.id;
     // The keyboard's focus in the game is the reader's focus on the page.
     if (focusNow && focusNow !== focusedId) {
       const entry = shown.get(focusNow);
@@ -667,6 +707,7 @@
       forgetState();
     }
     M._karvo_resize(w, h, ratio);
+    placeLayer();
     schedule();
   }
 

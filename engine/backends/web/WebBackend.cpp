@@ -34,11 +34,18 @@ EM_JS(void, karvo_js_play, (int channel, const char* clip, int loop, float volum
       { Module.karvo.play(channel, UTF8ToString(clip), loop != 0, volume); });
 EM_JS(void, karvo_js_stop, (int channel), { Module.karvo.stop(channel); });
 EM_JS(int, karvo_js_playing, (int channel), { return Module.karvo.playing(channel) ? 1 : 0; });
-// The query is made once; its `matches` follows the system's setting as it changes.
+// The query is made once and its answer kept; its change events follow the system's setting (asked
+// at every frame, `matches` would be worked out again each time).
 EM_JS(int, karvo_js_reduced_motion, (), {
     if (!window.matchMedia) return 0;
-    Module.karvoMotionQuery = Module.karvoMotionQuery || window.matchMedia('(prefers-reduced-motion: reduce)');
-    return Module.karvoMotionQuery.matches ? 1 : 0;
+    if (!Module.karvoMotionQuery) {
+        const query = (Module.karvoMotionQuery = window.matchMedia('(prefers-reduced-motion: reduce)'));
+        Module.karvoReducedMotion = query.matches;
+        const changed = () => { Module.karvoReducedMotion = query.matches; };
+        if (query.addEventListener) query.addEventListener('change', changed);
+        else if (query.addListener) query.addListener(changed);
+    }
+    return Module.karvoReducedMotion ? 1 : 0;
 });
 EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); });
 EM_JS(void, karvo_js_access, (const char* json), { Module.karvo.access(JSON.parse(UTF8ToString(json))); });
@@ -257,8 +264,20 @@ void WebBackend::SetScreenNeverSleeps(bool never) {
 }
 
 void WebBackend::UpdateAccessibility(const AccessTree& tree) {
-    const nlohmann::json page{{"language", tree.language}, {"nodes", AccessNodesJson(tree, pixelRatio)}};
+    // A step of a slide changes a few nodes: only those go to the page, which keeps the rest.
+    std::optional<nlohmann::json> changes;
+    if (accessSent && accessRatio == pixelRatio) changes = AccessChangesJson(sentAccess, tree, pixelRatio);
+    nlohmann::json page;
+    if (changes) {
+        if (changes->empty()) return;
+        page = {{"changed", std::move(*changes)}};
+    } else {
+        page = {{"language", tree.language}, {"nodes", AccessNodesJson(tree, pixelRatio)}};
+    }
     karvo_js_access(page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    sentAccess = tree;
+    accessSent = true;
+    accessRatio = pixelRatio;
 }
 
 void WebBackend::Announce(const std::string& text) {

@@ -79,6 +79,9 @@ private:
     WebAudio audio;
     std::unique_ptr<PageFontMetrics> metrics;
     mutable PageTextBlocks blocks;  // measuring a text lays it out as drawing it would
+    AccessTree sentAccess;  // as the page holds it
+    bool accessSent = false;
+    float accessRatio = 0;
     std::function<void()> onSuspend;
 };
 

@@ -1,8 +1,10 @@
 // What a screen reader is told of the shipped scenes: the controls in the keyboard's order with
 // their names and states, an open panel alone, a drop-down's options, activation by id, the
-// keyboard in an open list, and a tree handed over only when it changed.
+// keyboard in an open list, a tree handed over only when it changed, and the changes the page is
+// given instead of the whole tree adding up to each step's tree.
 #include <algorithm>
 
+#include "engine/core/AccessJson.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Toggle.h"
 #include "tests/game/GameFixture.h"
@@ -147,6 +149,46 @@ TEST_F(AccessTree, TheTreeIsHandedOverOnlyWhenItChanged) {
     ASSERT_FALSE(backend.lastAccess.nodes.empty());
     EXPECT_TRUE(std::any_of(backend.lastAccess.nodes.begin(), backend.lastAccess.nodes.end(),
                             [](const engine::AccessNode& n) { return n.focused; }));
+}
+
+
+// The page is given only the nodes that changed while the same nodes stay: applied to what it
+// holds, they give the tree of every step of a move that slides, merges and pops the score, and of
+// a panel opening over the board.
+TEST_F(AccessTree, TheChangesOfEachStepAddUpToItsTree) {
+    backend.screenReader = true;
+    backend.pixelsPerPoint = 3;
+    prefs.SetInt("DifficultLevel", 2048);
+    StartScene("MainScene");
+    Frames(3);
+    ASSERT_TRUE(Drive("setboard 2 2 4 4 8 8 16 16 2 0 4 4 2 2 0 0 8 8 16 0 2 4 8 16 32")["ok"].get<bool>());
+    Frames(3);
+    engine::AccessTree held = backend.lastAccess;
+    nlohmann::json page = engine::AccessNodesJson(held, 3);
+    int updates = backend.accessUpdates, patched = 0, whole = 0;
+    auto follow = [&] {
+        Frames(1);
+        if (backend.accessUpdates == updates) return;
+        updates = backend.accessUpdates;
+        const engine::AccessTree& now = backend.lastAccess;
+        if (const auto changes = engine::AccessChangesJson(held, now, 3)) {
+            for (const auto& change : *changes) page[change[0].get<size_t>()] = change[1];
+            patched += !changes->empty();
+        } else {
+            page = engine::AccessNodesJson(now, 3);
+            ++whole;
+        }
+        EXPECT_EQ(page, engine::AccessNodesJson(now, 3)) << "after " << patched << " changes and " << whole << " wholes";
+        held = now;
+    };
+    for (const char* key : {"left", "up", "right", "down"}) {
+        ASSERT_TRUE(Drive(std::string("key ") + key)["ok"].get<bool>());
+        for (int i = 0; i < 40; ++i) follow();
+    }
+    EXPECT_GT(patched, 4) << "the steps of a slide change a few nodes";
+    ASSERT_TRUE(engine->ActivateAccessible("Canvas/ButtonRow/SettingsButton"));
+    for (int i = 0; i < 20; ++i) follow();
+    EXPECT_GE(whole, 1) << "a panel brings other nodes";
 }
 
 }  // namespace gametest
