@@ -169,9 +169,17 @@
     c.source = source;
     source.start();
   }
+  // A sound asked for in a frame starts in the task after it: making its node costs the frame's
+  // picture a millisecond or more on a slow phone, and the sound comes out a few milliseconds later.
+  const toStart = [];
+  const after = new MessageChannel();
+  after.port1.onmessage = () => {
+    for (const [channel, c, b] of toStart.splice(0)) startNow(channel, c, b);
+  };
   function start(channel, c) {
-    if (decoded.has(c.clip)) startNow(channel, c, decoded.get(c.clip));
-    else buffer(c.clip).then((b) => startNow(channel, c, b));
+    if (!decoded.has(c.clip)) { buffer(c.clip).then((b) => startNow(channel, c, b)); return; }
+    if (!toStart.length) after.port2.postMessage(null);
+    toStart.push([channel, c, decoded.get(c.clip)]);
   }
   // Browsers let a page make sound only after the player touched it: music asked for earlier
   // starts then; a short effect asked for earlier is dropped.
@@ -411,7 +419,7 @@
       // Its own words in a text node of its own, ahead of its children: setting them leaves the
       // children (a row's cells) in place.
       e.karvoText = e.appendChild(document.createTextNode(''));
-      entry = { element: e, node: {} };
+      entry = { element: e, node: {}, attrs: {} };
       shown.set(node.id, entry);
     }
     return entry;
@@ -438,39 +446,50 @@
   // The tree as the page holds it, and each node's entry in `shown`.
   let nodes = [];
   let entries = [];
+  // Only the page sets its elements' attributes: what it set last is what they hold, and the
+  // element need not be asked.
+  function setAttr(entry, name, value) {
+    const want = value === null || value === undefined ? null : String(value);
+    if (entry.attrs[name] === want) return;
+    entry.attrs[name] = want;
+    if (want === null) entry.element.removeAttribute(name);
+    else entry.element.setAttribute(name, want);
+  }
   // One node's element brought up to date, relative to the element it sits in.
   function showNode(i) {
     const node = nodes[i];
-    const { element: e, node: old } = entries[i];
+    const entry = entries[i];
+    const { element: e, node: old } = entry;
     const parent = node.parent >= 0 ? nodes[node.parent] : null;
     // A drop-down's list is read beside it: a combo box holds no children of its own.
     const holder = parent && parent.role !== 'combobox' ? entries[node.parent].element : layer;
     const px = parent && holder !== layer ? parent.x : 0, py = parent && holder !== layer ? parent.y : 0;
     // Most of a tree is as it was (a move changes a few cells' words): those elements are left alone.
     if (node.role !== 'combobox' && old.px === px && old.py === py && sameNode(old.source, node)) return;
-    entries[i].node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
+    entry.node = { role: node.role, x: node.x - px, y: node.y - py, w: node.w, h: node.h, px, py, source: node };
     if (old.x !== node.x - px || old.y !== node.y - py || old.w !== node.w || old.h !== node.h) {
       Object.assign(e.style, { left: `${node.x - px}px`, top: `${node.y - py}px`, width: `${node.w}px`, height: `${node.h}px` });
     }
-    attr(e, 'role', roles[node.role] || null);
+    setAttr(entry, 'role', roles[node.role] || null);
     const labelled = node.role === 'combobox' || node.role === 'grid' || node.role === 'listbox';
-    attr(e, 'aria-label', labelled && node.name ? node.name : null);
+    setAttr(entry, 'aria-label', labelled && node.name ? node.name : null);
     const text = (node.role === 'combobox' ? node.value : labelled || node.role === 'row' ? '' : node.name) ?? '';
     if (e.karvoText.data !== text) e.karvoText.data = text;
-    attr(e, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
-    attr(e, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
-    attr(e, 'aria-selected', node.role === 'option' ? !!node.selected : null);
-    attr(e, 'aria-disabled', node.disabled ? true : null);
+    setAttr(entry, 'aria-checked', node.role === 'checkbox' ? !!node.checked : null);
+    setAttr(entry, 'aria-expanded', node.role === 'combobox' ? !!node.expanded : null);
+    setAttr(entry, 'aria-selected', node.role === 'option' ? !!node.selected : null);
+    setAttr(entry, 'aria-disabled', node.disabled ? true : null);
     if (node.role === 'combobox') {
       const list = nodes.findIndex((n) => n.parent === i && n.role === 'listbox');
-      attr(e, 'aria-controls', list >= 0 ? entries[list].element.id : null);
+      setAttr(entry, 'aria-controls', list >= 0 ? entries[list].element.id : null);
     }
   }
+  const moved = new Set();  // indices of the nodes a change names
   // The engine hands over the whole tree ({language, nodes}) or, when only some nodes' words,
   // states or rectangles changed, those nodes by their index ({changed: [[i, node], ...]}).
   function showAccess(tree) {
     if (tree.changed) {
-      const moved = new Set();
+      moved.clear();
       for (const [i, node] of tree.changed) {
         nodes[i] = node;
         moved.add(i);
