@@ -704,10 +704,16 @@
   // Back is the game's back key (its Escape, as on a phone's back key) and never leaves the game: the
   // page keeps one history entry of its own above the one it was opened with, put back after each
   // Back. It is added once the player touched the page: browsers skip entries a page added before.
+  // Whether the page's entry is the current one, kept here: reading history.state copies the
+  // state anew each time, at every key and touch.
+  let backEntry = !!(history.state && history.state.karvo);
   function keepBackEntry() {
-    if (!(history.state && history.state.karvo)) history.pushState({ karvo: true }, '');
+    if (backEntry) return;
+    history.pushState({ karvo: true }, '');
+    backEntry = true;
   }
-  window.addEventListener('popstate', () => {
+  window.addEventListener('popstate', (e) => {
+    backEntry = !!(e.state && e.state.karvo);
     if (!M) return;
     M._karvo_key(keys.Escape);
     schedule();
