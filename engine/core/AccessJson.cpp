@@ -22,16 +22,16 @@ nlohmann::json AccessNodesJson(const AccessTree& tree, float perPoint) {
     return nodes;
 }
 
-std::optional<nlohmann::json> AccessChangesJson(const AccessTree& before, const AccessTree& now, float perPoint) {
+std::optional<std::vector<size_t>> AccessChangedNodes(const AccessTree& before, const AccessTree& now) {
     if (before.language != now.language || before.nodes.size() != now.nodes.size()) return std::nullopt;
-    nlohmann::json changes = nlohmann::json::array();
+    std::vector<size_t> changed;
     for (size_t i = 0; i < now.nodes.size(); ++i) {
         const AccessNode& a = before.nodes[i];
         const AccessNode& b = now.nodes[i];
         if (a.id != b.id || a.role != b.role || a.parent != b.parent) return std::nullopt;
-        if (a != b) changes.push_back({i, AccessNodeJson(b, perPoint)});
+        if (a != b) changed.push_back(i);
     }
-    return changes;
+    return changed;
 }
 
 }  // namespace engine

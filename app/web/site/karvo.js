@@ -371,6 +371,19 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     },
     access(tree) { showAccess(tree); },
+    // One node of the tree changed: the same shape as the whole tree's nodes.
+    accessNode(i, id, role, name, value, x, y, w, h, parent, states) {
+      const node = { id, role, name, x, y, w, h, parent };
+      if (role === 'combobox') node.value = value;
+      if (role === 'checkbox') node.checked = !!(states & 1);
+      if (role === 'combobox') node.expanded = !!(states & 2);
+      if (role === 'option') node.selected = !!(states & 4);
+      if (states & 8) node.disabled = true;
+      if (states & 16) node.focused = true;
+      nodes[i] = node;
+      moved.add(i);
+    },
+    accessChanged() { showChanged(); },
     announce(text) { announce(text); },
     size: { width: 390, height: 844, ratio: 1 },
     ready() { started = true; },
@@ -484,39 +497,37 @@
       setAttr(entry, 'aria-controls', list >= 0 ? entries[list].element.id : null);
     }
   }
-  const moved = new Set();  // indices of the nodes a change names
-  // The engine hands over the whole tree ({language, nodes}) or, when only some nodes' words,
-  // states or rectangles changed, those nodes by their index ({changed: [[i, node], ...]}).
+  const moved = new Set();  // indices of the nodes changed since the page last showed them
+  // Only some nodes' words, states or rectangles changed (accessNode): their elements are brought
+  // up to date, with their children's, which sit relative to them.
+  function showChanged() {
+    for (let i = 0; i < nodes.length; ++i) if (moved.has(i) || moved.has(nodes[i].parent)) showNode(i);
+    moved.clear();
+    followFocus();
+  }
+  // The engine hands over the whole tree ({language, nodes}) when other nodes came or went.
   function showAccess(tree) {
-    if (tree.changed) {
-      moved.clear();
-      for (const [i, node] of tree.changed) {
-        nodes[i] = node;
-        moved.add(i);
-      }
-      for (let i = 0; i < nodes.length; ++i) {
-        // A node's element sits relative to its parent's: the children of one that moved move too.
-        if (moved.has(i) || moved.has(nodes[i].parent)) showNode(i);
-      }
-    } else {
-      const language = tree.language || 'en';
-      attr(document.documentElement, 'lang', language);
-      attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
-      placeLayer();
-      nodes = tree.nodes || [];
-      const alive = new Set(nodes.map((n) => n.id));
-      for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
-      entries = nodes.map(elementFor);
-      for (let i = 0; i < nodes.length; ++i) showNode(i);
-      // In the tree's order, each under the node it belongs to; moved only when out of place.
-      const lastChild = new Map();
-      nodes.forEach((node, i) => {
-        const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
-        const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
-        if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
-        lastChild.set(parent, entries[i].element);
-      });
-    }
+    const language = tree.language || 'en';
+    attr(document.documentElement, 'lang', language);
+    attr(layer, 'dir', /^(ar|he)\b/.test(language) ? 'rtl' : 'ltr');
+    placeLayer();
+    nodes = tree.nodes || [];
+    const alive = new Set(nodes.map((n) => n.id));
+    for (const [id, entry] of shown) if (!alive.has(id)) { entry.element.remove(); shown.delete(id); }
+    entries = nodes.map(elementFor);
+    for (let i = 0; i < nodes.length; ++i) showNode(i);
+    // In the tree's order, each under the node it belongs to; moved only when out of place.
+    const lastChild = new Map();
+    nodes.forEach((node, i) => {
+      const parent = node.parent >= 0 && nodes[node.parent].role !== 'combobox' ? entries[node.parent].element : layer;
+      const after = lastChild.has(parent) ? lastChild.get(parent).nextSibling : (parent === layer ? said : parent.karvoText).nextSibling;
+      if (entries[i].element !== after || entries[i].element.parentNode !== parent) parent.insertBefore(entries[i].element, after);
+      lastChild.set(parent, entries[i].element);
+    });
+    moved.clear();
+    followFocus();
+  }
+  function followFocus() {
     let focusNow = null;
     for (const node of nodes) if (node.focused) focusNow = node.id;
     // The keyboard's focus in the game is the reader's focus on the page.

@@ -49,6 +49,16 @@ EM_JS(int, karvo_js_reduced_motion, (), {
 });
 EM_JS(void, karvo_js_keep_awake, (int on), { Module.karvo.keepAwake(on != 0); });
 EM_JS(void, karvo_js_access, (const char* json), { Module.karvo.access(JSON.parse(UTF8ToString(json))); });
+// One node of the tree the page holds, changed (states: checked 1, expanded 2, selected 4, disabled 8,
+// focused 16); the page shows the changes when they are all given.
+EM_JS(void, karvo_js_access_node,
+      (int index, const char* id, const char* role, const char* name, const char* value, float x, float y, float w,
+       float h, int parent, int states),
+      {
+          Module.karvo.accessNode(index, UTF8ToString(id), UTF8ToString(role), UTF8ToString(name), UTF8ToString(value), x,
+                                  y, w, h, parent, states);
+      });
+EM_JS(void, karvo_js_access_changed, (), { Module.karvo.accessChanged(); });
 EM_JS(void, karvo_js_announce, (const char* text), { Module.karvo.announce(UTF8ToString(text)); });
 
 namespace engine {
@@ -264,17 +274,25 @@ void WebBackend::SetScreenNeverSleeps(bool never) {
 }
 
 void WebBackend::UpdateAccessibility(const AccessTree& tree) {
-    // A step of a slide changes a few nodes: only those go to the page, which keeps the rest.
-    std::optional<nlohmann::json> changes;
-    if (accessSent && accessRatio == pixelRatio) changes = AccessChangesJson(sentAccess, tree, pixelRatio);
-    nlohmann::json page;
-    if (changes) {
-        if (changes->empty()) return;
-        page = {{"changed", std::move(*changes)}};
+    // A step of a slide changes a few nodes: only those go to the page, which keeps the rest, each
+    // in one call rather than a JSON text to write and read back.
+    std::optional<std::vector<size_t>> changed;
+    if (accessSent && accessRatio == pixelRatio) changed = AccessChangedNodes(sentAccess, tree);
+    if (changed) {
+        if (changed->empty()) return;
+        const float k = pixelRatio > 0 ? pixelRatio : 1;
+        for (const size_t i : *changed) {
+            const AccessNode& n = tree.nodes[i];
+            const int states = (n.checked ? 1 : 0) | (n.expanded ? 2 : 0) | (n.selected ? 4 : 0) | (n.disabled ? 8 : 0) |
+                               (n.focused ? 16 : 0);
+            karvo_js_access_node(static_cast<int>(i), n.id.c_str(), AccessRoleName(n.role), n.name.c_str(), n.value.c_str(),
+                                 n.rect.x / k, n.rect.y / k, n.rect.width / k, n.rect.height / k, n.parent, states);
+        }
+        karvo_js_access_changed();
     } else {
-        page = {{"language", tree.language}, {"nodes", AccessNodesJson(tree, pixelRatio)}};
+        const nlohmann::json page{{"language", tree.language}, {"nodes", AccessNodesJson(tree, pixelRatio)}};
+        karvo_js_access(page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     }
-    karvo_js_access(page.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     sentAccess = tree;
     accessSent = true;
     accessRatio = pixelRatio;

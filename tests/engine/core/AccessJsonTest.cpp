@@ -1,11 +1,12 @@
-// The accessibility tree's changes as the page is given them: only nodes whose words, states or
-// rectangles changed, by index, or the whole tree again when its nodes are not the same ones.
+// The accessibility tree's changes as the page is given them: only the nodes whose words, states
+// or rectangles changed, by index, or the whole tree again when its nodes are not the same ones.
 #include "engine/core/AccessJson.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,27 +25,18 @@ AccessTree Board() {
     return tree;
 }
 
-TEST(AccessChangesJson, OnlyTheNodesThatChangedAreGivenByTheirIndex) {
+TEST(AccessChangedNodes, OnlyTheNodesThatChangedAreGivenByTheirIndex) {
     const AccessTree before = Board();
-    EXPECT_EQ(engine::AccessChangesJson(before, before, 1), nlohmann::json::array()) << "nothing changed";
-
+    EXPECT_EQ(engine::AccessChangedNodes(before, before), std::vector<size_t>{}) << "nothing changed";
     AccessTree after = before;
     after.nodes[0].name = "Score 16";
     after.nodes[3].name = "4";
     after.nodes[4].focused = true;
-    const auto changes = engine::AccessChangesJson(before, after, 2);
-    ASSERT_TRUE(changes);
-    ASSERT_EQ(changes->size(), 3u);
-    EXPECT_EQ((*changes)[0][0], 0);
-    EXPECT_EQ((*changes)[0][1], engine::AccessNodeJson(after.nodes[0], 2));
-    EXPECT_EQ((*changes)[1][0], 3);
-    EXPECT_EQ((*changes)[1][1]["name"], "4");
-    EXPECT_EQ((*changes)[2][0], 4);
-    EXPECT_EQ((*changes)[2][1]["focused"], true);
-    EXPECT_EQ((*changes)[2][1]["w"], 45) << "in the pointer's units, as the whole tree";
+    after.nodes[2].rect.y = 31;
+    EXPECT_EQ(engine::AccessChangedNodes(before, after), (std::vector<size_t>{0, 2, 3, 4}));
 }
 
-TEST(AccessChangesJson, OtherNodesGiveTheWholeTreeAgain) {
+TEST(AccessChangedNodes, OtherNodesGiveTheWholeTreeAgain) {
     const std::pair<const char*, std::function<void(AccessTree&)>> cases[] = {
         {"a node more", [](AccessTree& t) { t.nodes.push_back({.id = "Shop", .role = AccessRole::Button}); }},
         {"a node fewer", [](AccessTree& t) { t.nodes.pop_back(); }},
@@ -56,7 +48,7 @@ TEST(AccessChangesJson, OtherNodesGiveTheWholeTreeAgain) {
     for (const auto& [what, change] : cases) {
         AccessTree after = Board();
         change(after);
-        EXPECT_FALSE(engine::AccessChangesJson(Board(), after, 1)) << what;
+        EXPECT_FALSE(engine::AccessChangedNodes(Board(), after)) << what;
     }
 }
 

@@ -171,9 +171,9 @@ TEST_F(AccessTree, TheChangesOfEachStepAddUpToItsTree) {
         if (backend.accessUpdates == updates) return;
         updates = backend.accessUpdates;
         const engine::AccessTree& now = backend.lastAccess;
-        if (const auto changes = engine::AccessChangesJson(held, now, 3)) {
-            for (const auto& change : *changes) page[change[0].get<size_t>()] = change[1];
-            patched += !changes->empty();
+        if (const auto changed = engine::AccessChangedNodes(held, now)) {
+            for (const size_t i : *changed) page[i] = engine::AccessNodeJson(now.nodes[i], 3);
+            patched += !changed->empty();
         } else {
             page = engine::AccessNodesJson(now, 3);
             ++whole;
