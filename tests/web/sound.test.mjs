@@ -1,11 +1,12 @@
 // The sounds in the encoding the browser plays: Ogg Vorbis where it says it plays Vorbis, MP3 where
 // it doesn't (Safari before iOS 17), and every MP3 of the site decodes; the other encoding is never
-// sent, and offline after a first visit every sound is still there.
+// sent, and offline after a first visit every sound is still there. Each merge's sound starts, the
+// first from its download, the next from the clip kept decoded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
-import { testBrowsers, openGame, siteDir, tap, waitReady } from './site.mjs';
+import { testBrowsers, openGame, siteDir, tap, waitReady, until } from './site.mjs';
 
 let browsers;
 before(async () => { browsers = await testBrowsers('karvo-sound-'); });
@@ -96,3 +97,47 @@ for (const [name, vorbis, ext, other] of encodings) {
     }
   });
 }
+
+test('every merge starts its sound, the clip decoded once and played again from then on', async () => {
+  const b = await browsers.browser();
+  try {
+    const { page, drive, errors } = await openGame(b, browsers.site.url, (p) => p.evaluateOnNewDocument(() => {
+      // Each sound started: its clip (by buffer), whether it loops, and its volume on the way out.
+      window.soundsStarted = [];
+      const buffers = [];
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...args) {
+        if (!buffers.includes(this.buffer)) buffers.push(this.buffer);
+        window.soundsStarted.push({ clip: buffers.indexOf(this.buffer), loop: this.loop });
+        return start.apply(this, args);
+      };
+      const decode = BaseAudioContext.prototype.decodeAudioData;
+      window.clipsDecoded = 0;
+      BaseAudioContext.prototype.decodeAudioData = function (...args) { ++window.clipsDecoded; return decode.apply(this, args); };
+    }));
+    await drive('load MainScene');
+    await drive('frames 30');
+    const effects = () => page.evaluate(() => window.soundsStarted.filter((s) => !s.loop).map((s) => s.clip));
+    const merges = [];
+    for (let i = 0; i < 3; ++i) {
+      await drive(`setboard ${Array(23).fill(0).join(' ')} 4 4`);
+      await drive('frames 5');
+      const before = (await effects()).length;
+      // A key is the touch that lets the page make sound.
+      await page.keyboard.press('ArrowRight');
+      await until(drive, 'board', (a) => a.board[4][4] === 8, 120);
+      await page.waitForFunction((n) => window.soundsStarted.filter((s) => !s.loop).length > n, { timeout: 5000 }, before)
+        .catch(() => null);
+      merges.push((await effects()).slice(before));
+    }
+    for (const [i, started] of merges.entries()) assert.ok(started.length >= 1, `merge ${i + 1} started a sound: ${JSON.stringify(merges)}`);
+    const clip = merges[0].at(-1);
+    assert.ok(merges.every((started) => started.includes(clip)), `each merge plays the same clip: ${JSON.stringify(merges)}`);
+    const asked = await soundsAsked(page);
+    assert.deepEqual(asked, [...new Set(asked)], 'each clip fetched once');
+    assert.equal(await page.evaluate(() => window.clipsDecoded), asked.length, 'and decoded once');
+    assert.deepEqual(errors, []);
+  } finally {
+    await b.close();
+  }
+});
