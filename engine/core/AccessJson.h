@@ -1,7 +1,7 @@
 #pragma once
 // The accessibility tree as JSON, for the driver's `access` and the page: each node's id, role,
 // name and states, its rectangle in the pointer's units (screen pixels divided by `perPoint`) and
-// the index of the node it belongs to.
+// the index of the node it belongs to; and which nodes changed, for the page to be given only those.
 #include <optional>
 #include <vector>
 
