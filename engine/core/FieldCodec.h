@@ -3,6 +3,8 @@
 // error messages and fails with a message in ctx.error rather than throwing.
 #include <array>
 #include <concepts>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -166,13 +168,57 @@ struct FieldCodec<std::array<T, N>> {
     }
 };
 
+// A field of a record or component type: its reader and, for a field that holds references, its
+// remapper are plain functions of the member's type and owner, given the member itself as bytes.
+// One function per kind of member instead of a closure per field (each closure's own copying and
+// destroying functions too): far fewer distinct functions run as the first scene loads, each of
+// which a browser compiles the first time it runs.
 struct FieldInfo {
     std::string name;
     std::string typeName;
-    std::function<bool(void* object, const nlohmann::json& value, FieldContext& ctx)> read;
-    // Points the field's references at a copied tree; empty for fields that hold none.
-    std::function<void(void* object, const CopyMap& map)> remap;
+    bool (*readMember)(const FieldInfo& field, void* object, const nlohmann::json& value, FieldContext& ctx) = nullptr;
+    // Points the field's references at a copied tree; null for fields that hold none.
+    void (*remapMember)(const FieldInfo& field, void* object, const CopyMap& map) = nullptr;
+    // The pointer to the member, copied in bytes.
+    alignas(std::max_align_t) unsigned char member[16] = {};
+
+    bool read(void* object, const nlohmann::json& value, FieldContext& ctx) const {
+        return readMember(*this, object, value, ctx);
+    }
+    bool Remaps() const { return remapMember != nullptr; }
+    void remap(void* object, const CopyMap& map) const { remapMember(*this, object, map); }
 };
+
+namespace detail {
+// `object` is the owner itself for a record and the owner as a Component for a component type.
+template <class Owner, class F, bool ViaComponent>
+struct MemberField {
+    static F& Of(const FieldInfo& field, void* object) {
+        F Owner::*member;
+        std::memcpy(&member, field.member, sizeof member);
+        Owner* owner;
+        if constexpr (ViaComponent) owner = static_cast<Owner*>(static_cast<Component*>(object));
+        else owner = static_cast<Owner*>(object);
+        return owner->*member;
+    }
+    static bool Read(const FieldInfo& field, void* object, const nlohmann::json& value, FieldContext& ctx) {
+        return FieldCodec<F>::Read(value, Of(field, object), ctx);
+    }
+    static void Remap(const FieldInfo& field, void* object, const CopyMap& map) {
+        FieldCodec<F>::Remap(Of(field, object), map);
+    }
+    static FieldInfo Make(std::string name, F Owner::*member) {
+        static_assert(sizeof member <= sizeof FieldInfo::member && std::is_trivially_copyable_v<F Owner::*>);
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = std::string(FieldCodec<F>::TypeName());
+        f.readMember = &Read;
+        if constexpr (RemapsReferences<F>) f.remapMember = &Remap;
+        std::memcpy(f.member, &member, sizeof member);
+        return f;
+    }
+};
+}  // namespace detail
 
 // Reads a JSON object into a record or component through its field table: unknown keys and
 // bad values are errors naming the field.
@@ -185,14 +231,7 @@ public:
     explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields(fields) {}
     template <class F>
     RecordBuilder& Field(std::string name, F T::*member) {
-        fields.push_back({std::move(name), std::string(FieldCodec<F>::TypeName()),
-                          [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
-                              return FieldCodec<F>::Read(value, static_cast<T*>(object)->*member, ctx);
-                          }});
-        if constexpr (RemapsReferences<F>)
-            fields.back().remap = [member](void* object, const CopyMap& map) {
-                FieldCodec<F>::Remap(static_cast<T*>(object)->*member, map);
-            };
+        fields.push_back(detail::MemberField<T, F, false>::Make(std::move(name), member));
         return *this;
     }
 
@@ -215,7 +254,7 @@ struct FieldCodec<T> {
     static bool Read(const nlohmann::json& v, T& out, FieldContext& ctx) { return ReadFields(Fields(), &out, v, ctx); }
     static void Remap(T& value, const CopyMap& map) {
         for (auto& f : Fields())
-            if (f.remap) f.remap(&value, map);
+            if (f.Remaps()) f.remap(&value, map);
     }
 };
 
