@@ -190,6 +190,11 @@ struct FieldInfo {
 };
 
 namespace detail {
+// Out of line: every field a type describes calls it, and one copy keeps those descriptions short.
+[[gnu::noinline]] void AddField(std::vector<FieldInfo>& fields, std::string name, std::string_view typeName,
+                                bool (*read)(const FieldInfo&, void*, const nlohmann::json&, FieldContext&),
+                                void (*remap)(const FieldInfo&, void*, const CopyMap&), const void* member, size_t size);
+
 // `object` is the owner itself for a record and the owner as a Component for a component type.
 template <class Owner, class F, bool ViaComponent>
 struct MemberField {
@@ -207,15 +212,11 @@ struct MemberField {
     static void Remap(const FieldInfo& field, void* object, const CopyMap& map) {
         FieldCodec<F>::Remap(Of(field, object), map);
     }
-    static FieldInfo Make(std::string name, F Owner::*member) {
+    static void Add(std::vector<FieldInfo>& fields, std::string name, F Owner::*member) {
         static_assert(sizeof member <= sizeof FieldInfo::member && std::is_trivially_copyable_v<F Owner::*>);
-        FieldInfo f;
-        f.name = std::move(name);
-        f.typeName = std::string(FieldCodec<F>::TypeName());
-        f.readMember = &Read;
-        if constexpr (RemapsReferences<F>) f.remapMember = &Remap;
-        std::memcpy(f.member, &member, sizeof member);
-        return f;
+        void (*remap)(const FieldInfo&, void*, const CopyMap&) = nullptr;
+        if constexpr (RemapsReferences<F>) remap = &Remap;
+        AddField(fields, std::move(name), FieldCodec<F>::TypeName(), &Read, remap, &member, sizeof member);
     }
 };
 }  // namespace detail
@@ -231,7 +232,7 @@ public:
     explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields(fields) {}
     template <class F>
     RecordBuilder& Field(std::string name, F T::*member) {
-        fields.push_back(detail::MemberField<T, F, false>::Make(std::move(name), member));
+        detail::MemberField<T, F, false>::Add(fields, std::move(name), member);
         return *this;
     }
 

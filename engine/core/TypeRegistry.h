@@ -97,6 +97,11 @@ template <class C>
 struct MethodArg<void (C::*)(const std::string&)> {
     static constexpr ArgKind kind = ArgKind::String;
 };
+
+// Out of line, as fields are added (FieldCodec.h).
+[[gnu::noinline]] void AddHandler(std::vector<HandlerInfo>& handlers, std::string name, ArgKind arg,
+                                  void (*invoke)(const HandlerInfo&, Component&, const HandlerArg&), const void* method,
+                                  size_t size);
 }  // namespace detail
 
 template <class T>
@@ -106,18 +111,14 @@ public:
 
     template <class F>
     TypeBuilder& Field(std::string name, F T::*member) {
-        info.fields.push_back(detail::MemberField<T, F, true>::Make(std::move(name), member));
+        detail::MemberField<T, F, true>::Add(info.fields, std::move(name), member);
         return *this;
     }
 
     template <class M>
     TypeBuilder& Handler(std::string name, M method) {
         static_assert(sizeof method <= sizeof HandlerInfo::method && std::is_trivially_copyable_v<M>);
-        HandlerInfo& h = info.handlers.emplace_back();
-        h.name = std::move(name);
-        h.arg = detail::MethodArg<M>::kind;
-        h.invoke = &Invoke<M>;
-        std::memcpy(h.method, &method, sizeof method);
+        detail::AddHandler(info.handlers, std::move(name), detail::MethodArg<M>::kind, &Invoke<M>, &method, sizeof method);
         return *this;
     }
 
