@@ -760,7 +760,7 @@
     clearTimeout(limit);
     // The canvas's pixels are made here, while the game's WebAssembly is most likely still on its
     // way, rather than by the first frame's paint (the first drawing call on a canvas of a new size
-    // makes them: tens of milliseconds on a phone). Cleared in the page's colour, under the loading state.
+    // makes them: tens of milliseconds on a phone). Cleared in the page's colour, unseen (index.html).
     sizeCanvas();
     ctx.fillStyle = '#faf5eb';
     ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -779,6 +779,8 @@
       console.error('karvo2048: the game did not start');
       return;
     }
+    // Hidden until now, so the browser hands no picture of it to the screen before the first frame.
+    canvas.style.visibility = '';
     document.getElementById('loading').hidden = true;
     window.karvoFirstFrame = performance.now();
     document.body.dataset.ready = '1';
