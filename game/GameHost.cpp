@@ -22,12 +22,19 @@ engine::EngineConfig GameConfig(std::filesystem::path assetsDir, std::uint64_t s
 }
 
 engine::Engine& GameHost::Start(engine::Backend& backend, engine::PreferenceStore& prefs, engine::Log& log,
-                                const engine::EngineConfig& config) {
+                                const engine::EngineConfig& config, bool drive) {
     Stop();
     engine = std::make_unique<engine::Engine>(backend, prefs, registry, config, log);
-    driver = std::make_unique<engine::Driver>(*engine);
-    AddGameDriverCommands(*driver);
+    if (drive) MakeDriver();
     return *engine;
+}
+
+engine::Driver& GameHost::MakeDriver() {
+    if (!driver) {
+        driver = std::make_unique<engine::Driver>(*engine);
+        AddGameDriverCommands(*driver);
+    }
+    return *driver;
 }
 
 void GameHost::Stop() {

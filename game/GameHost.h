@@ -24,9 +24,12 @@ struct GameHost {
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
 
-    // A new engine on these (the old one and its driver gone first), and its driver.
+    // A new engine on these (the old one and its driver gone first), and its driver unless
+    // `drive` is false (MakeDriver then makes it when it is first wanted).
     engine::Engine& Start(engine::Backend& backend, engine::PreferenceStore& prefs, engine::Log& log,
-                          const engine::EngineConfig& config);
+                          const engine::EngineConfig& config, bool drive = true);
+    // The running engine's driver, made now if it wasn't yet.
+    engine::Driver& MakeDriver();
     // The driver, then the engine, while what they use still lives.
     void Stop();
 

@@ -34,6 +34,9 @@ rm -rf "$out"
 mkdir -p "$out/fonts" "$out/sounds" "$out/icons"
 cp "$root"/app/web/site/index.html "$root"/app/web/site/karvo.js "$out/"
 cp "$wasm"/karvo2048.js "$wasm"/karvo2048.wasm "$wasm"/karvo2048.data "$out/"
+# Nearly all of the loader runs as the page starts: the browser compiles it whole while it arrives,
+# not function by function on the page's thread (the hint the page's own script carries too).
+sed -i '1i //# allFunctionsCalledOnLoad' "$out/karvo2048.js"
 
 # Fonts: one family per file name's stem before the first '-', bold and italic from the rest; sent
 # as WOFF2 (Brotli inside), which every browser that runs WebAssembly reads.

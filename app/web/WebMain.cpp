@@ -69,6 +69,9 @@ struct WebApp {
     std::unique_ptr<platform::WebFetchTransport> scoresHttp;
     std::unique_ptr<platform::ScoreServerClient> scores;
     game::GameHost host;
+    // The driver is made by the first command: a player's page never asks for one, and making it
+    // would hold up the first frame.
+    bool drivable = false;
     std::string answer;
 };
 
@@ -142,9 +145,10 @@ EMSCRIPTEN_KEEPALIVE int karvo_access_focus(const char* id) {
 // One driver command, answered with the same line of JSON as --drive gives. The frames it runs
 // take a fixed step, as a driven desktop run does, so a script runs the same everywhere.
 EMSCRIPTEN_KEEPALIVE const char* karvo_drive(const char* line) {
-    if (!app || !app->host.driver) return R"({"ok":false,"error":"the game has not started"})";
+    if (!app || !app->drivable) return R"({"ok":false,"error":"the game has not started"})";
+    engine::Driver& driver = app->host.MakeDriver();
     app->backend.SetFixedStep(1.0 / 60.0);
-    app->answer = app->host.driver->Execute(line ? line : "").ToLine();
+    app->answer = driver.Execute(line ? line : "").ToLine();
     app->backend.SetFixedStep(0);
     return app->answer.c_str();
 }
@@ -172,7 +176,7 @@ int main() {
     app->backend.Resize(karvo_js_canvas_width(), karvo_js_canvas_height(), karvo_js_pixel_ratio());
     app->backend.SetSuspendHandler([] { app->prefs.Save(); });
     LoadLineBreaks(std::string(KARVO_PAGE_ASSETS_DIR) + "/line-breaks.txt");
-    app->running = &app->host.Start(app->backend, app->prefs, app->log, config);
+    app->running = &app->host.Start(app->backend, app->prefs, app->log, config, false);
     platform::Attach(*app->running, app->services);
     app->running->SetFrameStartHook([] {
         app->answers->RunPending();
@@ -182,9 +186,9 @@ int main() {
     if (!app->running->LoadSceneNow(config.buildList.front())) {
         emscripten_log(EM_LOG_ERROR, "karvo2048: the first scene could not be loaded");
         // A page without its first scene answers no driver command.
-        app->host.driver.reset();
         return 1;
     }
+    app->drivable = true;
     app->running->RunFrame();
     karvo_js_ready();
     return 0;

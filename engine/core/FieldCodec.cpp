@@ -109,4 +109,17 @@ bool ReadFields(const std::vector<FieldInfo>& fields, void* object, const nlohma
     return true;
 }
 
+namespace detail {
+void AddField(std::vector<FieldInfo>& fields, std::string name, std::string_view typeName,
+              bool (*read)(const FieldInfo&, void*, const nlohmann::json&, FieldContext&),
+              void (*remap)(const FieldInfo&, void*, const CopyMap&), const void* member, size_t size) {
+    FieldInfo& f = fields.emplace_back();
+    f.name = std::move(name);
+    f.typeName = std::string(typeName);
+    f.readMember = read;
+    f.remapMember = remap;
+    std::memcpy(f.member, member, size);
+}
+}  // namespace detail
+
 }  // namespace engine

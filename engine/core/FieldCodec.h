@@ -3,6 +3,8 @@
 // error messages and fails with a message in ctx.error rather than throwing.
 #include <array>
 #include <concepts>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -166,13 +168,58 @@ struct FieldCodec<std::array<T, N>> {
     }
 };
 
+// A field of a record or component type: its reader and, for a field that holds references, its
+// remapper are plain functions of the member's type and owner, given the member itself as bytes.
+// One function per kind of member instead of a closure per field (each closure's own copying and
+// destroying functions too): far fewer distinct functions run as the first scene loads, each of
+// which a browser compiles the first time it runs.
 struct FieldInfo {
     std::string name;
     std::string typeName;
-    std::function<bool(void* object, const nlohmann::json& value, FieldContext& ctx)> read;
-    // Points the field's references at a copied tree; empty for fields that hold none.
-    std::function<void(void* object, const CopyMap& map)> remap;
+    bool (*readMember)(const FieldInfo& field, void* object, const nlohmann::json& value, FieldContext& ctx) = nullptr;
+    // Points the field's references at a copied tree; null for fields that hold none.
+    void (*remapMember)(const FieldInfo& field, void* object, const CopyMap& map) = nullptr;
+    // The pointer to the member, copied in bytes.
+    alignas(std::max_align_t) unsigned char member[16] = {};
+
+    bool read(void* object, const nlohmann::json& value, FieldContext& ctx) const {
+        return readMember(*this, object, value, ctx);
+    }
+    bool Remaps() const { return remapMember != nullptr; }
+    void remap(void* object, const CopyMap& map) const { remapMember(*this, object, map); }
 };
+
+namespace detail {
+// Out of line: every field a type describes calls it, and one copy keeps those descriptions short.
+[[gnu::noinline]] void AddField(std::vector<FieldInfo>& fields, std::string name, std::string_view typeName,
+                                bool (*read)(const FieldInfo&, void*, const nlohmann::json&, FieldContext&),
+                                void (*remap)(const FieldInfo&, void*, const CopyMap&), const void* member, size_t size);
+
+// `object` is the owner itself for a record and the owner as a Component for a component type.
+template <class Owner, class F, bool ViaComponent>
+struct MemberField {
+    static F& Of(const FieldInfo& field, void* object) {
+        F Owner::*member;
+        std::memcpy(&member, field.member, sizeof member);
+        Owner* owner;
+        if constexpr (ViaComponent) owner = static_cast<Owner*>(static_cast<Component*>(object));
+        else owner = static_cast<Owner*>(object);
+        return owner->*member;
+    }
+    static bool Read(const FieldInfo& field, void* object, const nlohmann::json& value, FieldContext& ctx) {
+        return FieldCodec<F>::Read(value, Of(field, object), ctx);
+    }
+    static void Remap(const FieldInfo& field, void* object, const CopyMap& map) {
+        FieldCodec<F>::Remap(Of(field, object), map);
+    }
+    static void Add(std::vector<FieldInfo>& fields, std::string name, F Owner::*member) {
+        static_assert(sizeof member <= sizeof FieldInfo::member && std::is_trivially_copyable_v<F Owner::*>);
+        void (*remap)(const FieldInfo&, void*, const CopyMap&) = nullptr;
+        if constexpr (RemapsReferences<F>) remap = &Remap;
+        AddField(fields, std::move(name), FieldCodec<F>::TypeName(), &Read, remap, &member, sizeof member);
+    }
+};
+}  // namespace detail
 
 // Reads a JSON object into a record or component through its field table: unknown keys and
 // bad values are errors naming the field.
@@ -185,14 +232,7 @@ public:
     explicit RecordBuilder(std::vector<FieldInfo>& fields) : fields(fields) {}
     template <class F>
     RecordBuilder& Field(std::string name, F T::*member) {
-        fields.push_back({std::move(name), std::string(FieldCodec<F>::TypeName()),
-                          [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
-                              return FieldCodec<F>::Read(value, static_cast<T*>(object)->*member, ctx);
-                          }});
-        if constexpr (RemapsReferences<F>)
-            fields.back().remap = [member](void* object, const CopyMap& map) {
-                FieldCodec<F>::Remap(static_cast<T*>(object)->*member, map);
-            };
+        detail::MemberField<T, F, false>::Add(fields, std::move(name), member);
         return *this;
     }
 
@@ -215,7 +255,7 @@ struct FieldCodec<T> {
     static bool Read(const nlohmann::json& v, T& out, FieldContext& ctx) { return ReadFields(Fields(), &out, v, ctx); }
     static void Remap(T& value, const CopyMap& map) {
         for (auto& f : Fields())
-            if (f.remap) f.remap(&value, map);
+            if (f.Remaps()) f.remap(&value, map);
     }
 };
 

@@ -112,4 +112,15 @@ std::vector<std::string> TypeRegistry::Names() const {
     return out;
 }
 
+namespace detail {
+void AddHandler(std::vector<HandlerInfo>& handlers, std::string name, ArgKind arg,
+                void (*invoke)(const HandlerInfo&, Component&, const HandlerArg&), const void* method, size_t size) {
+    HandlerInfo& h = handlers.emplace_back();
+    h.name = std::move(name);
+    h.arg = arg;
+    h.invoke = invoke;
+    std::memcpy(h.method, method, size);
+}
+}  // namespace detail
+
 }  // namespace engine

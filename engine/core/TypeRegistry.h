@@ -11,6 +11,8 @@
 //
 // Plain records (arrays of them in scene data) describe themselves the same way with
 // `static void Describe(engine::RecordBuilder<T>&)`.
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,24 +38,32 @@ const char* ArgKindName(ArgKind kind);
 bool ArgFromJson(ArgKind kind, const nlohmann::json& value, HandlerArg& out);
 bool ArgFromText(ArgKind kind, std::string_view text, HandlerArg& out);
 
+// A handler controls call by name: a plain function of the method's type and owner, given the
+// method itself as bytes (as a field's reader is given its member).
 struct HandlerInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
-    std::function<void(Component&, const HandlerArg&)> call;
+    void (*invoke)(const HandlerInfo& handler, Component& c, const HandlerArg& arg) = nullptr;
+    // The pointer to the method, copied in bytes.
+    alignas(std::max_align_t) unsigned char method[32] = {};
+
+    void call(Component& c, const HandlerArg& a) const { invoke(*this, c, a); }
 };
 
+// Plain functions, not closures: each std::function's own copying and destroying functions would
+// run as the types are registered, and a browser compiles every function the first time it runs.
 struct TypeInfo {
     std::string name;
-    std::function<std::unique_ptr<Component>()> create;
-    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    std::unique_ptr<Component> (*clone)(const Component&) = nullptr;
     // Sets a component of this type to the values of another, all of them (lifecycle flags and
-    // owner included): how a restore point sets its scene back. Empty for a type that can't be
+    // owner included): how a restore point sets its scene back. Null for a type that can't be
     // assigned.
-    std::function<void(Component&, const Component&)> assign;
+    void (*assign)(Component& to, const Component& from) = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     // Tells whether a component is of this type or one derived from it.
-    std::function<bool(const Component&)> isInstance;
+    bool (*isInstance)(const Component&) = nullptr;
     std::type_index cppType = typeid(void);
 
     const FieldInfo* FindField(std::string_view fieldName) const;
@@ -87,6 +97,11 @@ template <class C>
 struct MethodArg<void (C::*)(const std::string&)> {
     static constexpr ArgKind kind = ArgKind::String;
 };
+
+// Out of line, as fields are added (FieldCodec.h).
+[[gnu::noinline]] void AddHandler(std::vector<HandlerInfo>& handlers, std::string name, ArgKind arg,
+                                  void (*invoke)(const HandlerInfo&, Component&, const HandlerArg&), const void* method,
+                                  size_t size);
 }  // namespace detail
 
 template <class T>
@@ -96,30 +111,14 @@ public:
 
     template <class F>
     TypeBuilder& Field(std::string name, F T::*member) {
-        info.fields.push_back({std::move(name), std::string(FieldCodec<F>::TypeName()),
-                               [member](void* object, const nlohmann::json& value, FieldContext& ctx) {
-                                   auto* self = static_cast<T*>(static_cast<Component*>(object));
-                                   return FieldCodec<F>::Read(value, self->*member, ctx);
-                               }});
-        if constexpr (RemapsReferences<F>)
-            info.fields.back().remap = [member](void* object, const CopyMap& map) {
-                auto* self = static_cast<T*>(static_cast<Component*>(object));
-                FieldCodec<F>::Remap(self->*member, map);
-            };
+        detail::MemberField<T, F, true>::Add(info.fields, std::move(name), member);
         return *this;
     }
 
     template <class M>
     TypeBuilder& Handler(std::string name, M method) {
-        constexpr ArgKind kind = detail::MethodArg<M>::kind;
-        info.handlers.push_back({std::move(name), kind, [method](Component& c, const HandlerArg& arg) {
-                                     auto& self = static_cast<T&>(c);
-                                     if constexpr (kind == ArgKind::None) (self.*method)();
-                                     else if constexpr (kind == ArgKind::Bool) (self.*method)(std::get<bool>(arg));
-                                     else if constexpr (kind == ArgKind::Int) (self.*method)(std::get<int>(arg));
-                                     else if constexpr (kind == ArgKind::Float) (self.*method)(std::get<float>(arg));
-                                     else (self.*method)(std::get<std::string>(arg));
-                                 }});
+        static_assert(sizeof method <= sizeof HandlerInfo::method && std::is_trivially_copyable_v<M>);
+        detail::AddHandler(info.handlers, std::move(name), detail::MethodArg<M>::kind, &Invoke<M>, &method, sizeof method);
         return *this;
     }
 
@@ -137,6 +136,19 @@ public:
     }
 
 private:
+    template <class M>
+    static void Invoke(const HandlerInfo& handler, Component& c, const HandlerArg& arg) {
+        constexpr ArgKind kind = detail::MethodArg<M>::kind;
+        M method;
+        std::memcpy(&method, handler.method, sizeof method);
+        auto& self = static_cast<T&>(c);
+        if constexpr (kind == ArgKind::None) (self.*method)();
+        else if constexpr (kind == ArgKind::Bool) (self.*method)(std::get<bool>(arg));
+        else if constexpr (kind == ArgKind::Int) (self.*method)(std::get<int>(arg));
+        else if constexpr (kind == ArgKind::Float) (self.*method)(std::get<float>(arg));
+        else (self.*method)(std::get<std::string>(arg));
+    }
+
     TypeInfo& info;
 };
 

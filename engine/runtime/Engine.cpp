@@ -288,7 +288,7 @@ void Engine::FollowCopies(const CopyMap& map) const {
     for (auto& [from, to] : map.components)
         if (const TypeInfo* type = registry.Find(to->TypeName()))
             for (auto& field : type->fields)
-                if (field.remap) field.remap(to, map);
+                if (field.Remaps()) field.remap(to, map);
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {

@@ -43,3 +43,33 @@ test('the page shows its loading state until the game has drawn its first frame'
     await b.close();
   }
 });
+
+test('the first frame is drawn with every face it uses: none comes after it', async () => {
+  const b = await browsers.browser();
+  try {
+    const { page, errors, consoleLines } = await openGame(b, browsers.site.url, (p) => p.evaluateOnNewDocument(() => {
+      // Every face that finishes loading after the game's first frame makes the page measure and
+      // paint everything again (the faces loaded before it are announced after it too: not those).
+      window.lateFaces = [];
+      let loaded = null;
+      new MutationObserver(() => {
+        if (!loaded && document.body.dataset.ready === '1') loaded = new Set([...document.fonts].filter((f) => f.status === 'loaded'));
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+      document.fonts.addEventListener('loadingdone', (e) => {
+        for (const f of e.fontfaces) if (loaded && !loaded.has(f)) window.lateFaces.push(`${f.family} ${f.style} ${f.weight}`);
+      });
+    }));
+    await new Promise((r) => setTimeout(r, 1000));
+    const fonts = await page.evaluate(() => ({
+      late: window.lateFaces,
+      // The page's own requests for faces (the service worker's caching of the others is its own).
+      after: performance.getEntriesByType('resource')
+        .filter((r) => /\/fonts\//.test(r.name) && r.responseEnd > window.karvoFirstFrame).map((r) => r.name),
+    }));
+    assert.deepEqual(fonts, { late: [], after: [] });
+    assert.deepEqual(errors, []);
+    assert.deepEqual(consoleLines.filter((l) => /^error/.test(l)), []);
+  } finally {
+    await b.close();
+  }
+});

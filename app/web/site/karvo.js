@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The page's side of the game: draws what the engine's web backend hands over on the canvas,
 // measures text with the shipped fonts, plays sounds through Web Audio, keeps the preferences in
 // local storage (one tab at a time writing them), feeds touches and keys in, and runs a frame only
@@ -601,12 +602,13 @@
     const locks = navigator.locks;
     if (locks && typeof locks.request === 'function') {
       try {
-        holds = await new Promise((resolve, reject) => {
+        // The page's first script asked for it already (index.html), under the same name.
+        holds = await (window.karvoStorageLock || new Promise((resolve, reject) => {
           locks.request(lockName, { ifAvailable: true }, (lock) => {
             resolve(!!lock);
             return lock ? new Promise(() => {}) : undefined;
           }).catch(reject);
-        });
+        }));
         if (!holds) locks.request(lockName, () => { tookOver(); return new Promise(() => {}); }).catch(() => {});
         return;
       } catch (e) { /* no locks for this document: the stored id below */ }
@@ -731,8 +733,9 @@
     keepBackEntry();
   });
 
-  function resize() {
-    if (!M) return;
+  // The canvas in device pixels at the size the page gives it; a new size clears it. Answers the
+  // pixel ratio.
+  function sizeCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const box = canvas.getBoundingClientRect();
     const w = Math.max(1, Math.round(box.width * ratio));
@@ -742,7 +745,12 @@
       canvas.height = h;
       forgetState();
     }
-    M._karvo_resize(w, h, ratio);
+    return ratio;
+  }
+  function resize() {
+    if (!M) return;
+    const ratio = sizeCanvas();
+    M._karvo_resize(canvas.width, canvas.height, ratio);
     placeLayer();
     schedule();
   }
@@ -791,7 +799,10 @@
     // The game reads its storage as it starts: whether this tab may write it must be known by then.
     const storageTaken = takeStorage().catch(() => { holds = true; });
     // Text is measured as it is drawn: the faces must be there before the first frame.
-    const faces = ['16px DejaVuSans', 'bold 16px DejaVuSans'].map((f) => document.fonts.load(f).catch(() => null));
+    // The menu's rich texts set words in italic: that face too, or the first frame is measured and
+    // drawn in another and laid out again once it came.
+    const faces = ['16px DejaVuSans', 'bold 16px DejaVuSans', 'italic 16px DejaVuSans']
+      .map((f) => document.fonts.load(f).catch(() => null));
     let begin, failed;
     const pageReady = new Promise((resolve) => { begin = resolve; });
     const wasmFailed = new Promise((resolve, reject) => { failed = reject; });
@@ -824,12 +835,17 @@
     let limit;
     await Promise.race([Promise.all(faces), new Promise((r) => { limit = setTimeout(r, 3000); })]);
     clearTimeout(limit);
-    await storageTaken;
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(box.width * ratio));
-    canvas.height = Math.max(1, Math.round(box.height * ratio));
+    // The canvas's pixels are made here, while the game's WebAssembly is most likely still on its
+    // way, rather than by the first frame's paint (the first drawing call on a canvas of a new size
+    // makes them: tens of milliseconds on a phone). Cleared in the page's colour, unseen (index.html).
+    sizeCanvas();
+    ctx.fillStyle = '#faf5eb';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
     forgetState();
+    // So is the storage's first read, which has the browser load all of it.
+    readItem(lockName);
+    await storageTaken;
+    const ratio = sizeCanvas();
     // main() runs the first frame: the size must be known by then.
     karvo.size = { width: canvas.width, height: canvas.height, ratio };
     begin();
@@ -840,12 +856,17 @@
       console.error('karvo2048: the game did not start');
       return;
     }
+    // Hidden until now, so the browser hands no picture of it to the screen before the first frame.
+    canvas.style.visibility = '';
     document.getElementById('loading').hidden = true;
     window.karvoFirstFrame = performance.now();
     document.body.dataset.ready = '1';
     resolveReady();
     new ResizeObserver(resize).observe(canvas);
-    document.fonts.addEventListener('loadingdone', () => {
+    // The faces the first frame was measured with are announced after it too: nothing changed for them.
+    const measuredWith = new Set([...document.fonts].filter((f) => f.status === 'loaded'));
+    document.fonts.addEventListener('loadingdone', (e) => {
+      if (e.fontfaces.every((f) => measuredWith.has(f))) return;
       widths = new Map();
       lineMetrics = new Map();
       resize();
