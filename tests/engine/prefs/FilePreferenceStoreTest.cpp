@@ -280,6 +280,54 @@ TEST_F(FilePrefsTest, ReadsAfterDeletesAndClearsAreTheCurrentValues) {
     check("one after the clear");
 }
 
+// A text that only grows (the kept game's moves) costs the journal what it gained; any other
+// change between two saves writes it whole. Random edits, saved at random moments and read back
+// after each reopen, catch a grown text written against the wrong base.
+TEST_F(FilePrefsTest, TextsThatGrowWriteWhatTheyGainedAndReadBackWhole) {
+    FaultyFileSystem counting;
+    counting.skipSync = true;
+    {
+        auto store = Open("sizes", &counting);
+        store->SetString("moves", std::string(200, 'L'));
+        store->Save();
+        const std::uint64_t before = counting.bytesWritten;
+        store->SetString("moves", std::string(201, 'L'));
+        store->Save();
+        EXPECT_LT(counting.bytesWritten - before, 60u) << "a letter more wrote the whole text again";
+    }
+    EXPECT_EQ(Open("sizes")->GetString("moves"), std::string(201, 'L'));
+
+    std::mt19937 random(17);
+    Model model;
+    const std::vector<std::string> keys = {"a", "b", "c"};
+    auto store = Open();
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& key = keys[random() % keys.size()];
+        auto it = model.find(key);
+        const std::string* text = it == model.end() ? nullptr : std::get_if<std::string>(&it->second);
+        const std::string old = text ? *text : std::string();
+        std::string next;
+        switch (random() % 8) {
+            case 0: next = old.substr(0, old.size() / 2); break;                  // shrinks
+            case 1: next = "x" + old; break;                                        // changes at the front
+            case 2: store->SetInt(key, step), model[key] = step; continue;         // no longer text
+            case 3: store->DeleteKey(key), model.erase(key); continue;
+            default: next = old + std::string(1 + random() % 3, static_cast<char>('a' + step % 26));  // grows
+        }
+        store->SetString(key, next);
+        model[key] = next;
+        if (random() % 3 == 0) store->Save();
+        if (random() % 100 == 0) {
+            store.reset();
+            store = Open();
+            ExpectState(*store, model, keys, "step " + std::to_string(step));
+        }
+    }
+    store.reset();
+    ExpectState(*Open(), model, keys, "the end");
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
 TEST_F(FilePrefsTest, MissingFolderIsAnEmptyStoreAndFirstSaveCreatesIt) {
     {
         auto store = Open();
@@ -672,7 +720,7 @@ TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
 }
 
 TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
-    std::string newerJournal = std::string("KVPJ\x03\0\0\0", 8) + "records of a later format";
+    std::string newerJournal = std::string("KVPJ\x04\0\0\0", 8) + "records of a later format";
     std::string newerSnapshot = std::string("KVPS\x09\0\0\0", 8) + "x";
     struct Case {
         const char* what;
@@ -682,7 +730,7 @@ TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
     };
     const Case cases[] = {
         {"text as journal", false, "best=100\n", "does not start like a preferences journal"},
-        {"newer journal", false, newerJournal, "format version 3"},
+        {"newer journal", false, newerJournal, "format version 4"},
         {"newer snapshot", true, newerSnapshot, "format version 9"},
         {"empty snapshot", true, "", "is empty"},
     };
