@@ -96,6 +96,7 @@ void FilePreferenceStore::Set(std::string_view key, PrefValue value) {
     if (it == values.end()) {
         entryBytes += EntryBytes(key, &value);
         values.emplace(std::string(key), std::move(value));
+        keysVersion = NewKeysVersion();
     } else {
         if (SameValue(it->second, value)) return;
         entryBytes = entryBytes - EntryBytes(key, &it->second) + EntryBytes(key, &value);
@@ -126,12 +127,14 @@ void FilePreferenceStore::DeleteKey(std::string_view key) {
     if (!key.empty())
         if (FoundKey& slot = found[FoundSlot(key)]; slot.key == key) slot.key.clear();
     values.erase(it);
+    keysVersion = NewKeysVersion();
     MarkChanged(key);
 }
 
 void FilePreferenceStore::DeleteAll() {
     if (values.empty()) return;
     values.clear();
+    keysVersion = NewKeysVersion();
     for (FoundKey& slot : found) slot.key.clear();
     entryBytes = 0;
     changedCount = 0;

@@ -128,6 +128,7 @@ public:
     const std::filesystem::path& Folder() const { return folder; }
 
     std::optional<StoreNotice> TakeNotice() override;
+    std::uint64_t KeysVersion() const override { return keysVersion; }
 
 private:
     enum class Op : unsigned { MakeFolder, Open, Write, Truncate, Sync, Rename, SyncFolder };
@@ -166,6 +167,8 @@ private:
         prefsfile::ValueMap::const_iterator at;
     };
     mutable std::array<FoundKey, 16> found;
+    // Drawn anew whenever a key is added or erased (the map's other changes move no value).
+    std::uint64_t keysVersion = NewKeysVersion();
     prefsfile::ValueMap::const_iterator Lookup(std::string_view key) const;
     // The first changedCount: the keys set or deleted since the last written record, sorted.
     struct ChangedKey {

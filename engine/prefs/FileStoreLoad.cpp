@@ -68,6 +68,7 @@ void FilePreferenceStore::Load() {
     std::string source = "no good copy is left, starting empty";
     if (best) {
         values = best->parsed.values;
+        keysVersion = NewKeysVersion();
         generation = best->parsed.generation;
         for (const auto& [key, value] : values) entryBytes += EntryBytes(key, &value);
         source = "using the state saved in " + std::string(best == &snapshot ? SnapshotName : JournalName);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -326,6 +327,42 @@ TEST_F(FilePrefsTest, TextsThatGrowWriteWhatTheyGainedAndReadBackWhole) {
     store.reset();
     ExpectState(*Open(), model, keys, "the end");
     EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// A key read through PrefKey skips the search, yet reads what GetInt reads after every kind of
+// change, also from a store made where another one was freed.
+TEST_F(FilePrefsTest, AKeptKeyReadsWhatTheStoreHoldsNow) {
+    const PrefKey key("switch");
+    std::optional<FilePreferenceStore> store;
+    store.emplace(Folder("a"), &log);
+    auto expect = [&](std::int32_t value, const char* after) {
+        EXPECT_EQ(key.GetInt(*store, -1), value) << after;
+        EXPECT_EQ(store->GetInt("switch", -1), value) << after;
+    };
+    expect(-1, "nothing stored");
+    store->SetInt("switch", 1);
+    expect(1, "added");
+    store->SetInt("switch", 0);
+    expect(0, "set in place");
+    store->SetInt("other", 5);
+    store->DeleteKey("other");
+    expect(0, "another key added and deleted");
+    store->SetString("switch", "on");
+    expect(-1, "now a text");
+    store->DeleteKey("switch");
+    store->SetInt("switch", 7);
+    expect(7, "deleted and added again");
+    store->DeleteAll();
+    expect(-1, "cleared");
+    store->SetInt("switch", 3);
+    store->Save();
+    store.reset();
+    {
+        FilePreferenceStore other(Folder("b"), &log);
+        other.SetInt("switch", 9);
+    }
+    store.emplace(Folder("b"), &log);
+    expect(9, "another store in the same place");
 }
 
 TEST_F(FilePrefsTest, MissingFolderIsAnEmptyStoreAndFirstSaveCreatesIt) {
