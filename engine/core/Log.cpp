@@ -5,7 +5,7 @@
 namespace engine {
 
 void Log::Write(LogLevel level, std::string_view text, std::string_view more) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(guard);
     if (echoToStderr && (echoInfo || level == LogLevel::Error)) {
         std::fprintf(stderr, "%s %.*s%.*s\n", level == LogLevel::Error ? "[error]" : "[info]",
                      static_cast<int>(text.size()), text.data(), static_cast<int>(more.size()), more.data());
@@ -30,19 +30,19 @@ void Log::Write(LogLevel level, std::string_view text, std::string_view more) {
 }
 
 std::vector<LogLine> Log::TakeLines() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(guard);
     std::vector<LogLine> out(kept.begin() + static_cast<std::ptrdiff_t>(taken), kept.end());
     taken = kept.size();
     return out;
 }
 
 std::vector<LogLine> Log::AllLines() const {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(guard);
     return {kept.begin(), kept.end()};
 }
 
 bool Log::Contains(std::string_view text) const {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(guard);
     for (const auto& line : kept)
         if (line.text.find(text) != std::string::npos) return true;
     return false;

@@ -4,12 +4,14 @@
 // engine that run without one (the preference store) take a Log& or nothing.
 // Only the most recent lines are kept (MaxKeptLines, MaxKeptBytes): a session that logs every
 // move stays within a fixed memory, and a reader asking late gets the newest lines.
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -45,7 +47,20 @@ public:
     bool echoInfo = true;
 
 private:
-    mutable std::mutex mutex;
+    // Lines come from the game's thread at every move and almost never from another: a lock whose
+    // release is a plain store costs a move less than a mutex, whose release is a full barrier.
+    class Lock {
+    public:
+        void lock() {
+            while (held.exchange(true, std::memory_order_acquire))
+                while (held.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+        void unlock() { held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> held{false};
+    };
+    mutable Lock guard;
     std::deque<LogLine> kept;
     size_t keptBytes = 0;
     size_t taken = 0;  // how many of `kept`, from the front, were taken

@@ -70,17 +70,22 @@ const PrefValue* FilePreferenceStore::Find(std::string_view key) const {
     return it == values.end() ? nullptr : &it->second;
 }
 
-void FilePreferenceStore::MarkChanged(std::string_view key) {
+void FilePreferenceStore::MarkChanged(std::string_view key, size_t grownFrom) {
     unsaved = true;
     if (wholeNext) return;
     const auto end = changed.begin() + static_cast<std::ptrdiff_t>(changedCount);
-    auto at = std::lower_bound(changed.begin(), end, key);
-    if (at != end && *at == key) return;
+    auto at = std::lower_bound(changed.begin(), end, key, [](const ChangedKey& c, std::string_view k) { return c.key < k; });
+    if (at != end && at->key == key) {
+        // Grown again, it still starts with the written text; any other change needs it whole.
+        if (grownFrom == NotGrown) at->grownFrom = NotGrown;
+        return;
+    }
     const auto place = at - changed.begin();
     // The strings past the count are those of earlier saves, kept for their buffers: the same
     // few keys change at every move.
     if (changedCount == changed.size()) changed.emplace_back();
-    changed[changedCount].assign(key);
+    changed[changedCount].key.assign(key);
+    changed[changedCount].grownFrom = grownFrom;
     const auto last = changed.begin() + static_cast<std::ptrdiff_t>(changedCount);
     std::rotate(changed.begin() + place, last, last + 1);
     ++changedCount;
@@ -91,6 +96,7 @@ void FilePreferenceStore::Set(std::string_view key, PrefValue value) {
     if (it == values.end()) {
         entryBytes += EntryBytes(key, &value);
         values.emplace(std::string(key), std::move(value));
+        keysVersion = NewKeysVersion();
     } else {
         if (SameValue(it->second, value)) return;
         entryBytes = entryBytes - EntryBytes(key, &it->second) + EntryBytes(key, &value);
@@ -106,10 +112,12 @@ void FilePreferenceStore::SetString(std::string_view key, std::string_view value
     auto* text = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
     if (!text) return Set(key, std::string(value));
     if (*text == value) return;
-    entryBytes -= EntryBytes(key, &it->second);
-    text->assign(value);
-    entryBytes += EntryBytes(key, &it->second);
-    MarkChanged(key);
+    // The kept game's moves grow by a letter a move: the journal takes only the letter.
+    const size_t grownFrom = value.size() > text->size() && value.starts_with(*text) ? text->size() : NotGrown;
+    entryBytes = entryBytes - text->size() + value.size();
+    if (grownFrom != NotGrown) text->append(value.substr(grownFrom));
+    else text->assign(value);
+    MarkChanged(key, grownFrom);
 }
 
 void FilePreferenceStore::DeleteKey(std::string_view key) {
@@ -119,12 +127,14 @@ void FilePreferenceStore::DeleteKey(std::string_view key) {
     if (!key.empty())
         if (FoundKey& slot = found[FoundSlot(key)]; slot.key == key) slot.key.clear();
     values.erase(it);
+    keysVersion = NewKeysVersion();
     MarkChanged(key);
 }
 
 void FilePreferenceStore::DeleteAll() {
     if (values.empty()) return;
     values.clear();
+    keysVersion = NewKeysVersion();
     for (FoundKey& slot : found) slot.key.clear();
     entryBytes = 0;
     changedCount = 0;
@@ -150,16 +160,19 @@ void FilePreferenceStore::Save() {
     {
         // One hold of the lock a save: the record is built beside the journal it goes to.
         std::unique_lock lock(mutex);
-        const bool whole = wholeNext || journalImage.empty() || journalWholeOnly;
+        // A new journal is of this build's version, whatever the one it replaces was.
+        const std::uint32_t version = journalImage.empty() ? JournalVersion : journalVersion;
+        const bool whole = wholeNext || journalImage.empty() || version == WholeStatesVersion;
         if (journalImage.empty()) encoded = Header(JournalMagic);
         if (whole) {
             EncodeState(encoded, next, values);
         } else {
             changes.clear();
             for (size_t i = 0; i < changedCount; ++i) {
-                const std::string& key = changed[i];
+                const std::string& key = changed[i].key;
                 auto it = values.find(key);
-                changes.push_back({key, it == values.end() ? nullptr : &it->second});
+                changes.push_back({key, it == values.end() ? nullptr : &it->second,
+                                   version >= GrownTextsVersion ? changed[i].grownFrom : NotGrown});
             }
             EncodeChanges(encoded, next, changes);
         }
@@ -173,6 +186,7 @@ void FilePreferenceStore::Save() {
             }
         }
         if (journalImage.size() + encoded.size() <= MaxFileBytes || journalImage.empty()) written = AppendLocked(encoded);
+        if (written) journalVersion = version;
         const Due before = due;
         if (written) AskLocked(Due::Sync);
         if (journalImage.size() > compactAt || rewriteWanted) AskLocked(Due::Compaction);

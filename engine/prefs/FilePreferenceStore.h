@@ -30,9 +30,11 @@
 //    rewritten. When a file cannot be kept aside, nothing is written for the rest of the session
 //    rather than risk overwriting it. The same holds when a file cannot be read at all: a failed
 //    read says nothing about its content, which may be the newest state.
-//  - Journals say format version 2, which a build that knows only whole states refuses as a whole
-//    (keeping it aside) instead of cutting its change records off as a torn end. A version-1
-//    journal of an earlier build is read, takes only whole states and is compacted at once.
+//  - Journals say format version 3, which a build that knows only whole states or no grown texts
+//    refuses as a whole (keeping it aside) instead of cutting its change records off as a torn
+//    end. A journal of version 1 or 2 of an earlier build is read, takes only the records its
+//    version knows and is compacted at once. A text that only grew since the last record is
+//    written as what it gained: the kept game's moves grow by a letter a move.
 //  - The folder and its files are the player's alone: created 0700 and 0600, and a folder or file
 //    that another user owns or may write to (a link the player owns to a folder is followed) is
 //    neither read nor written; the session plays on an empty store that saves nothing. The
@@ -126,6 +128,7 @@ public:
     const std::filesystem::path& Folder() const { return folder; }
 
     std::optional<StoreNotice> TakeNotice() override;
+    std::uint64_t KeysVersion() const override { return keysVersion; }
 
 private:
     enum class Op : unsigned { MakeFolder, Open, Write, Truncate, Sync, Rename, SyncFolder };
@@ -146,7 +149,7 @@ private:
     void Fail(Op op, const std::filesystem::path& path, IoResult result);
     void Succeeded(Op op);
     void Notice(StoreProblem problem, std::filesystem::path where = {});
-    void MarkChanged(std::string_view key);
+    void MarkChanged(std::string_view key, size_t grownFrom = prefsfile::NotGrown);
     std::filesystem::path PathOf(std::string_view name) const { return folder / std::string(name); }
 
     const std::filesystem::path folder;
@@ -164,9 +167,16 @@ private:
         prefsfile::ValueMap::const_iterator at;
     };
     mutable std::array<FoundKey, 16> found;
+    // Drawn anew whenever a key is added or erased (the map's other changes move no value).
+    std::uint64_t keysVersion = NewKeysVersion();
     prefsfile::ValueMap::const_iterator Lookup(std::string_view key) const;
     // The first changedCount: the keys set or deleted since the last written record, sorted.
-    std::vector<std::string> changed;
+    struct ChangedKey {
+        std::string key;
+        // The written text's length when it has only grown since, so the record holds what it gained.
+        size_t grownFrom = prefsfile::NotGrown;
+    };
+    std::vector<ChangedKey> changed;
     size_t changedCount = 0;
     bool unsaved = false;
     bool wholeNext = true;  // the next record must hold the whole map: the journal is new or behind
@@ -206,7 +216,9 @@ private:
     std::string journalImage;  // the journal's good bytes, from which the worker rebuilds the state
     std::string compactionImage;  // the worker's: its copy of journalImage for a compaction
     bool journalNeedsTruncate = false;  // bytes past journalImage may be on disk
-    bool journalWholeOnly = false;  // a version-1 journal: no change record goes into it
+    // The journal's format version: a version-1 journal gets no change record, a version-2 one no
+    // grown text, so that the builds which wrote them still read it.
+    std::uint32_t journalVersion = prefsfile::JournalVersion;
     // The snapshot's state while the journal holds an older one: what a compaction must write.
     prefsfile::ParsedFile newerThanJournal;
     std::vector<std::filesystem::path> foldersToSync;

@@ -105,7 +105,7 @@ void FilePreferenceStore::CompactOnce() {
             if (journalImage.capacity() <= 16 * content.size() + (1u << 20)) journalImage.assign(content);
             else journalImage = std::move(content);
             journalNeedsTruncate = false;
-            journalWholeOnly = false;
+            journalVersion = JournalVersion;
             newerThanJournal = {};
             rewriteWanted = false;
             if (behind) due = std::max(due, Due::Sync);

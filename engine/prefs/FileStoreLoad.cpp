@@ -68,6 +68,7 @@ void FilePreferenceStore::Load() {
     std::string source = "no good copy is left, starting empty";
     if (best) {
         values = best->parsed.values;
+        keysVersion = NewKeysVersion();
         generation = best->parsed.generation;
         for (const auto& [key, value] : values) entryBytes += EntryBytes(key, &value);
         source = "using the state saved in " + std::string(best == &snapshot ? SnapshotName : JournalName);
@@ -107,10 +108,12 @@ void FilePreferenceStore::Load() {
     if (journalState.present && !journalDamaged) {
         journalImage = bytes.substr(0, journalState.parsed.validEnd);
         journalNeedsTruncate = journalState.size != journalState.parsed.validEnd;
-        // A build that knows only whole states would take change records in it for a torn end.
-        journalWholeOnly = journalState.parsed.version == WholeStatesVersion;
+        // A build that knows only whole states would take change records in it for a torn end, one
+        // that knows changes but no grown texts would refuse the record.
+        journalVersion = journalState.parsed.version;
         // Changes go on top of the journal's own state only.
-        wholeNext = !journalState.parsed.haveState || journalState.parsed.generation != generation || journalWholeOnly;
+        wholeNext = !journalState.parsed.haveState || journalState.parsed.generation != generation ||
+                    journalVersion == WholeStatesVersion;
     }
     if (best == &snapshot && (!journalState.parsed.haveState || journalState.parsed.generation < generation)) {
         std::lock_guard lock(mutex);
@@ -120,7 +123,10 @@ void FilePreferenceStore::Load() {
     // A journal left long by runs that ended before the worker compacted it is compacted now: left
     // to grow it slows every start, and at last outgrows what a start reads.
     const bool journalTooLong = journalImage.size() > CompactionBytes();
-    if (snapshotDamaged || journalDamaged || journalTooLong || journalWholeOnly) {
+    // A journal of an earlier version is rewritten in this one at once.
+    // (Version 0: nothing but zeros, which the first save writes over with a header.)
+    const bool journalOlder = journalState.present && !journalDamaged && journalVersion != 0 && journalVersion < JournalVersion;
+    if (snapshotDamaged || journalDamaged || journalTooLong || journalOlder) {
         // The journal that held the state is now aside: a fresh one must hold it at once.
         if (journalDamaged) {
             unsaved = wholeNext = true;

@@ -1,5 +1,6 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <atomic>
 #include <bit>
 
 namespace engine {
@@ -9,6 +10,11 @@ bool SamePrefValue(const PrefValue& a, const PrefValue& b) {
     if (const auto* f = std::get_if<float>(&a))
         return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
     return a == b;
+}
+
+std::uint64_t NewKeysVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t def) const {

@@ -49,6 +49,10 @@ public:
     virtual void Save() = 0;
     // The first problem of the run, once; nothing after it.
     virtual std::optional<StoreNotice> TakeNotice() { return std::nullopt; }
+    // While this gives the same number, what Find gave stays valid and shows the key's current
+    // value; adding, deleting or clearing keys changes it. 0 promises nothing. No two stores share
+    // a number, so a store made where another was freed is never taken for it.
+    virtual std::uint64_t KeysVersion() const { return 0; }
 
     // Typed reads: a key of another type reads as the default.
     std::int32_t GetInt(std::string_view key, std::int32_t def = 0) const;
@@ -81,6 +85,38 @@ private:
 
     int batchDepth = 0;
     bool batchedSave = false;
+};
+
+// A number the store's keys have never had in this process: the next KeysVersion.
+std::uint64_t NewKeysVersion();
+
+// A key read at every sound or merge, by name once and again only once the store's keys changed:
+// the same answer as the store's own read, without the search.
+class PrefKey {
+public:
+    explicit PrefKey(std::string_view name) : key(name) {}
+
+    const PrefValue* Find(const PreferenceStore& store) const {
+        const std::uint64_t version = store.KeysVersion();
+        if (version == 0 || version != seen || &store != of) {
+            at = store.Find(key);
+            seen = version;
+            of = &store;
+        }
+        return at;
+    }
+    std::int32_t GetInt(const PreferenceStore& store, std::int32_t def = 0) const {
+        const PrefValue* v = Find(store);
+        const auto* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+        return i ? *i : def;
+    }
+    const std::string& Name() const { return key; }
+
+private:
+    std::string key;
+    mutable const PrefValue* at = nullptr;
+    mutable std::uint64_t seen = 0;
+    mutable const PreferenceStore* of = nullptr;
 };
 
 // Saves asked for while a batch is open become one save when the last open batch ends: a move's

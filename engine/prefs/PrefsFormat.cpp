@@ -17,6 +17,7 @@ constexpr std::uint8_t TypeDeleted = 0;
 constexpr std::uint8_t TypeInt = 1;
 constexpr std::uint8_t TypeFloat = 2;
 constexpr std::uint8_t TypeString = 3;
+constexpr std::uint8_t TypeGrownString = 4;
 
 // Slicing by 8 over plain arrays: the checksum should stay cheap in unoptimised builds too.
 struct CrcTableSet {
@@ -71,6 +72,28 @@ char* PutEntry(char* at, std::string_view key, const PrefValue* value) {
     return PutU32(at, static_cast<std::uint32_t>(std::get<std::int32_t>(*value)));
 }
 
+// The part of a change that is written: what a text gained, when it only grew.
+const std::string* GrownText(const Change& change) {
+    const auto* text = change.value ? std::get_if<std::string>(change.value) : nullptr;
+    return text && change.grownFrom != NotGrown && change.grownFrom < text->size() ? text : nullptr;
+}
+
+size_t ChangeBytes(const Change& change) {
+    if (const std::string* text = GrownText(change)) return 1 + 4 + change.key.size() + 4 + 4 + (text->size() - change.grownFrom);
+    return EntryBytes(change.key, change.value);
+}
+
+char* PutChange(char* at, const Change& change) {
+    const std::string* text = GrownText(change);
+    if (!text) return PutEntry(at, change.key, change.value);
+    *at++ = static_cast<char>(TypeGrownString);
+    at = PutU32(at, static_cast<std::uint32_t>(change.key.size()));
+    at = PutBytes(at, change.key);
+    at = PutU32(at, static_cast<std::uint32_t>(change.grownFrom));
+    at = PutU32(at, static_cast<std::uint32_t>(text->size() - change.grownFrom));
+    return PutBytes(at, std::string_view(*text).substr(change.grownFrom));
+}
+
 // Sized first and filled through a pointer; fill(at) writes the entries.
 template <typename Fill>
 void EncodeRecord(std::string& out, std::string_view magic, std::uint64_t generation, size_t count, size_t entryBytes,
@@ -119,10 +142,16 @@ private:
 
 enum class Kind { State, Changes };
 
+struct Entry {
+    std::string key;
+    std::optional<PrefValue> value;  // none: deleted; with grownFrom, the text's added bytes
+    std::optional<std::uint32_t> grownFrom;
+};
+
 struct Record {
     Kind kind = Kind::State;
     std::uint64_t generation = 0;
-    std::vector<std::pair<std::string, std::optional<PrefValue>>> entries;  // in key order
+    std::vector<Entry> entries;  // in key order
     size_t end = 0;
 };
 
@@ -150,7 +179,8 @@ RecordStatus CheckFrame(std::string_view bytes, size_t at, std::uint64_t& budget
     return RecordStatus::Ok;
 }
 
-RecordStatus DecodeRecord(std::string_view bytes, size_t at, std::uint64_t& budget, Record& record) {
+// grownTexts: the file's version allows grown texts in change records.
+RecordStatus DecodeRecord(std::string_view bytes, size_t at, std::uint64_t& budget, Record& record, bool grownTexts) {
     size_t length = 0;
     Kind kind = Kind::State;
     if (RecordStatus status = CheckFrame(bytes, at, budget, kind, length); status != RecordStatus::Ok) return status;
@@ -167,6 +197,7 @@ RecordStatus DecodeRecord(std::string_view bytes, size_t at, std::uint64_t& budg
         std::string_view key;
         reader.Take(reader.U32(), key);
         std::optional<PrefValue> value;
+        std::optional<std::uint32_t> grownFrom;
         if (type == TypeInt) {
             value = static_cast<std::int32_t>(reader.U32());
         } else if (type == TypeFloat) {
@@ -175,13 +206,18 @@ RecordStatus DecodeRecord(std::string_view bytes, size_t at, std::uint64_t& budg
             std::string_view text;
             reader.Take(reader.U32(), text);
             value = std::string(text);
+        } else if (type == TypeGrownString && grownTexts && kind == Kind::Changes) {
+            grownFrom = reader.U32();
+            std::string_view text;
+            reader.Take(reader.U32(), text);
+            value = std::string(text);
         } else if (type != TypeDeleted || kind != Kind::Changes) {
             return RecordStatus::Unreadable;
         }
         if (!reader.ok) break;
         // Keys are written in order, so anything else means the record was not written by us.
-        if (!record.entries.empty() && !(record.entries.back().first < key)) return RecordStatus::Unreadable;
-        record.entries.emplace_back(std::string(key), std::move(value));
+        if (!record.entries.empty() && !(record.entries.back().key < key)) return RecordStatus::Unreadable;
+        record.entries.push_back({std::string(key), std::move(value), grownFrom});
     }
     if (!reader.ok || !reader.AtEnd()) return RecordStatus::Unreadable;
     return RecordStatus::Ok;
@@ -214,15 +250,28 @@ std::string VersionProblem(std::string_view bytes, std::uint32_t newest) {
 
 void TakeState(ParsedFile& file, Record& record) {
     file.values.clear();
-    for (auto& [key, value] : record.entries) file.values.emplace_hint(file.values.end(), std::move(key), std::move(*value));
+    for (auto& entry : record.entries) file.values.emplace_hint(file.values.end(), std::move(entry.key), std::move(*entry.value));
     file.generation = record.generation;
     file.haveState = true;
 }
 
+// The key of the first grown text that does not fit the state (no text of the length it grew
+// from), or null when the whole record applies.
+const std::string* MisfitGrowth(const ParsedFile& file, const Record& record) {
+    for (const Entry& entry : record.entries) {
+        if (!entry.grownFrom) continue;
+        auto it = file.values.find(entry.key);
+        const auto* text = it == file.values.end() ? nullptr : std::get_if<std::string>(&it->second);
+        if (!text || text->size() != *entry.grownFrom) return &entry.key;
+    }
+    return nullptr;
+}
+
 void Apply(ParsedFile& file, Record& record) {
-    for (auto& [key, value] : record.entries) {
-        if (value) file.values.insert_or_assign(std::move(key), std::move(*value));
-        else if (auto it = file.values.find(key); it != file.values.end()) file.values.erase(it);
+    for (auto& entry : record.entries) {
+        if (entry.grownFrom) std::get<std::string>(file.values.find(entry.key)->second) += std::get<std::string>(*entry.value);
+        else if (entry.value) file.values.insert_or_assign(std::move(entry.key), std::move(*entry.value));
+        else if (auto it = file.values.find(entry.key); it != file.values.end()) file.values.erase(it);
     }
     file.generation = record.generation;
 }
@@ -246,7 +295,7 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 
 std::string Header(std::string_view magic) {
     std::string header(HeaderSize, '\0');
-    PutU32(PutBytes(header.data(), magic), magic == JournalMagic ? ChangesVersion : WholeStatesVersion);
+    PutU32(PutBytes(header.data(), magic), magic == JournalMagic ? JournalVersion : WholeStatesVersion);
     return header;
 }
 
@@ -268,9 +317,9 @@ void EncodeState(std::string& out, std::uint64_t generation, const ValueMap& val
 
 void EncodeChanges(std::string& out, std::uint64_t generation, std::span<const Change> changes) {
     size_t entryBytes = 0;
-    for (const Change& change : changes) entryBytes += EntryBytes(change.key, change.value);
+    for (const Change& change : changes) entryBytes += ChangeBytes(change);
     EncodeRecord(out, ChangesMagic, generation, changes.size(), entryBytes, [&](char* at) {
-        for (const Change& change : changes) at = PutEntry(at, change.key, change.value);
+        for (const Change& change : changes) at = PutChange(at, change);
     });
 }
 
@@ -287,12 +336,14 @@ ParsedFile ParseJournal(std::string_view bytes) {
         // Records carry their own magic and checksum, so they can still be found.
         at = NextRecord(bytes, 0, budget);
         if (at == std::string_view::npos) return file;
-    } else if (std::uint32_t version = GetU32(bytes, 4); version == WholeStatesVersion || version == ChangesVersion) {
+    } else if (std::uint32_t version = GetU32(bytes, 4); version >= WholeStatesVersion && version <= JournalVersion) {
         file.version = version;
     } else {
-        file.problem = VersionProblem(bytes, ChangesVersion);
+        file.problem = VersionProblem(bytes, JournalVersion);
         return file;
     }
+    // Past a broken header the records are taken as the writer of the newest version makes them.
+    const bool grownTexts = file.version == 0 || file.version >= GrownTextsVersion;
     file.validEnd = at;
     // Changes count only on top of the generation right before them: applied to any other they
     // would make a state that never existed. Once one is missing (damage, zeros, a write a power cut
@@ -300,14 +351,21 @@ ParsedFile ParseJournal(std::string_view bytes) {
     // a newer whole state, and what was passed over is damage.
     while (at < bytes.size()) {
         Record record;
-        RecordStatus status = DecodeRecord(bytes, at, budget, record);
+        RecordStatus status = DecodeRecord(bytes, at, budget, record, grownTexts);
+        const std::string* misfit = nullptr;
         if (status == RecordStatus::Ok) {
             if (record.kind == Kind::State) {
                 if (!file.haveState || record.generation > file.generation) TakeState(file, record);
                 file.validEnd = record.end;
-            } else if (file.haveState && record.generation == file.generation + 1) {
+            } else if (file.haveState && record.generation == file.generation + 1 &&
+                       !(misfit = MisfitGrowth(file, record))) {
                 Apply(file, record);
                 file.validEnd = record.end;
+            } else if (misfit && file.problem.empty()) {
+                // Only a bug or a foreign writer makes one: the state stays at the generation before.
+                file.problem = "the record at byte " + std::to_string(at) + " (generation " +
+                               std::to_string(record.generation) + ") grows the text of '" + *misfit +
+                               "' from a length it does not have";
             } else if (file.problem.empty()) {
                 file.problem = "the record at byte " + std::to_string(at) + " (generation " +
                                std::to_string(record.generation) + ") does not follow " +
@@ -352,7 +410,7 @@ ParsedFile ParseSnapshot(std::string_view bytes) {
     file.version = WholeStatesVersion;
     std::uint64_t budget = bytes.size();
     Record record;
-    RecordStatus status = DecodeRecord(bytes, HeaderSize, budget, record);
+    RecordStatus status = DecodeRecord(bytes, HeaderSize, budget, record, false);
     if (status == RecordStatus::Bad)
         file.problem = "its checksum does not match or it is cut short";
     else if (status == RecordStatus::Unreadable || record.kind != Kind::State)

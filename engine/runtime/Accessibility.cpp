@@ -180,23 +180,33 @@ void Engine::Announce(std::string text) {
         toAnnounce.push_back(text);
         RequestFrame();
     }
-    if (announced.size() >= MaxAnnouncements) announced.pop_front();
-    announced.emplace_back([text = std::move(text)] { return text; });
+    Announcement& slot = NextAnnouncement();
+    slot.text = std::move(text);
+    slot.make = nullptr;
 }
 
-void Engine::Announce(std::function<std::string()> make) {
-    // Where a reader listens the text is made now, as it is told at the next frame.
-    if (backend.WantsAccessibility()) return Announce(make());
-    if (announced.size() >= MaxAnnouncements) announced.pop_front();
-    announced.push_back(std::move(make));
+bool Engine::WantsReader() const { return backend.WantsAccessibility(); }
+
+Engine::Announcement& Engine::NextAnnouncement() {
+    // Full, the oldest gives its slot to the newest.
+    if (announcedCount == MaxAnnouncements) {
+        announcedFirst = (announcedFirst + 1) % MaxAnnouncements;
+        --announcedCount;
+    }
+    const size_t at = (announcedFirst + announcedCount++) % MaxAnnouncements;
+    if (at == announced.size()) announced.emplace_back();
+    return announced[at];
 }
 
 std::vector<std::string> Engine::TakeAnnouncements() {
     std::vector<std::string> out;
-    out.reserve(announced.size());
-    for (auto& make : announced)
-        if (std::string text = make(); !text.empty()) out.push_back(std::move(text));
-    announced.clear();
+    out.reserve(announcedCount);
+    for (size_t i = 0; i < announcedCount; ++i) {
+        Announcement& slot = announced[(announcedFirst + i) % MaxAnnouncements];
+        std::string text = slot.make ? slot.make(slot.maker) : std::move(slot.text);
+        if (!text.empty()) out.push_back(std::move(text));
+    }
+    announcedFirst = announcedCount = 0;
     return out;
 }
 

@@ -18,6 +18,9 @@
 // makes then is the one last drawn: a change made after step 7 is drawn by the next frame.
 #include <any>
 #include <cstdint>
+#include <type_traits>
+#include <new>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -278,9 +281,21 @@ public:
     // Tells a screen reader, politely, what just changed (a move's outcome, a message shown).
     void Announce(std::string text);
     // The same, with the text made only when a reader is there now or the announcements are
-    // taken: a move is announced every time and most are never read. `make` must hold what it
-    // needs by value.
-    void Announce(std::function<std::string()> make);
+    // taken: a move is announced every time and most are never read. `make` holds what it needs
+    // by value and is copied as plain bytes into a slot of its own: no allocation a move.
+    template <class Make>
+        requires std::is_invocable_r_v<std::string, const Make&>
+    void Announce(Make make) {
+        static_assert(std::is_trivially_copyable_v<Make> && sizeof(Make) <= MakerBytes &&
+                          alignof(Make) <= alignof(std::max_align_t),
+                      "an announcement's maker holds plain values, at most MakerBytes of them");
+        // Where a reader listens the text is made now, as it is told at the next frame.
+        if (WantsReader()) return Announce(std::string(make()));
+        Announcement& slot = NextAnnouncement();
+        ::new (static_cast<void*>(slot.maker)) Make(make);
+        slot.make = [](const void* bytes) { return std::string((*std::launder(static_cast<const Make*>(bytes)))()); };
+    }
+    static constexpr size_t MakerBytes = 96;
     // What was announced since the last call (the newest MaxAnnouncements), for the driver and tests.
     static constexpr size_t MaxAnnouncements = 64;
     std::vector<std::string> TakeAnnouncements();
@@ -415,7 +430,16 @@ private:
     AccessTree accessTree;
     DrawList accessPicture;
     bool accessPublished = false;
-    std::deque<std::function<std::string()>> announced;
+    // What was announced and not yet taken: a ring of MaxAnnouncements whose slots are reused.
+    struct Announcement {
+        std::string text;
+        std::string (*make)(const void*) = nullptr;  // null: `text` is the announcement
+        alignas(std::max_align_t) unsigned char maker[MakerBytes];
+    };
+    Announcement& NextAnnouncement();
+    bool WantsReader() const;
+    std::vector<Announcement> announced;
+    size_t announcedFirst = 0, announcedCount = 0;
     std::vector<std::string> toAnnounce;
 
     // Answers of the find calls since the tree last changed, by the C++ type or the scene-data

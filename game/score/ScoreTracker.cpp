@@ -46,7 +46,7 @@ void ScoreTracker::Score(std::int32_t v) {
     engine::PreferenceStore& prefs = engine().Prefs();
     AudioManager* audio = engine().FindObjectOfType<AudioManager>();
     // Against the stored value, so every rise after the record was broken is a new record again.
-    if (score > prefs.GetInt("HighScore", 0)) {
+    if (score > highScoreKey.GetInt(prefs, 0)) {
         if (auto* animation = engine().FindObjectOfType<HighScoreTextAnimation>()) animation->animate();
         else engine().GetLog().Error("no active HighScoreTextAnimation in the scene: the best score doesn't animate");
         if (audio) {
@@ -95,7 +95,7 @@ bool ScoreTracker::SubtractCash(int amount) {
 }
 
 int ScoreTracker::GetTotalCash() const {
-    return engine().Prefs().GetInt("Cash", 0);
+    return cashKey.GetInt(engine().Prefs(), 0);
 }
 
 }  // namespace game

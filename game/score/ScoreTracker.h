@@ -6,6 +6,7 @@
 // the call returns. The label animations are looked up in the scene at each use.
 #include <cstdint>
 
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Label.h"
 
 namespace game {
@@ -42,6 +43,10 @@ public:
 
 private:
     void Show(engine::Label* label, std::int64_t value);
+
+    // Read at every merge.
+    engine::PrefKey highScoreKey{"HighScore"};
+    engine::PrefKey cashKey{"Cash"};
 };
 
 }  // namespace game

@@ -53,7 +53,7 @@ void AudioManager::PlaySound(const std::string& name) {
     for (Sound& s : sounds) {
         if (!s.audioSource || !SameName(s.name, asked)) continue;
         int& on = IsMusicTrack(s.name) ? music : effects;
-        if (on < 0) on = engine().Prefs().GetInt(&on == &music ? "CanPlayMusic" : "CanPlaySoundEffects", 0) != 0;
+        if (on < 0) on = (&on == &music ? musicSwitch : effectsSwitch).GetInt(engine().Prefs(), 0) != 0;
         if (on) s.audioSource->Play();
     }
 }

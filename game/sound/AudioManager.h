@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "game/sound/Sound.h"
 
 namespace game {
@@ -40,6 +41,10 @@ public:
             .Handler("StopSound", &AudioManager::StopSound)
             .Handler("StopSoundEffects", &AudioManager::StopSoundEffects);
     }
+
+private:
+    engine::PrefKey musicSwitch{"CanPlayMusic"};
+    engine::PrefKey effectsSwitch{"CanPlaySoundEffects"};
 };
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -278,6 +279,90 @@ TEST_F(FilePrefsTest, ReadsAfterDeletesAndClearsAreTheCurrentValues) {
     store->SetFloat("key.7", 0.5f);
     model["key.7"] = 0.5f;
     check("one after the clear");
+}
+
+// A text that only grows (the kept game's moves) costs the journal what it gained; any other
+// change between two saves writes it whole. Random edits, saved at random moments and read back
+// after each reopen, catch a grown text written against the wrong base.
+TEST_F(FilePrefsTest, TextsThatGrowWriteWhatTheyGainedAndReadBackWhole) {
+    FaultyFileSystem counting;
+    counting.skipSync = true;
+    {
+        auto store = Open("sizes", &counting);
+        store->SetString("moves", std::string(200, 'L'));
+        store->Save();
+        const std::uint64_t before = counting.bytesWritten;
+        store->SetString("moves", std::string(201, 'L'));
+        store->Save();
+        EXPECT_LT(counting.bytesWritten - before, 60u) << "a letter more wrote the whole text again";
+    }
+    EXPECT_EQ(Open("sizes")->GetString("moves"), std::string(201, 'L'));
+
+    std::mt19937 random(17);
+    Model model;
+    const std::vector<std::string> keys = {"a", "b", "c"};
+    auto store = Open();
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& key = keys[random() % keys.size()];
+        auto it = model.find(key);
+        const std::string* text = it == model.end() ? nullptr : std::get_if<std::string>(&it->second);
+        const std::string old = text ? *text : std::string();
+        std::string next;
+        switch (random() % 8) {
+            case 0: next = old.substr(0, old.size() / 2); break;                  // shrinks
+            case 1: next = "x" + old; break;                                        // changes at the front
+            case 2: store->SetInt(key, step), model[key] = step; continue;         // no longer text
+            case 3: store->DeleteKey(key), model.erase(key); continue;
+            default: next = old + std::string(1 + random() % 3, static_cast<char>('a' + step % 26));  // grows
+        }
+        store->SetString(key, next);
+        model[key] = next;
+        if (random() % 3 == 0) store->Save();
+        if (random() % 100 == 0) {
+            store.reset();
+            store = Open();
+            ExpectState(*store, model, keys, "step " + std::to_string(step));
+        }
+    }
+    store.reset();
+    ExpectState(*Open(), model, keys, "the end");
+    EXPECT_EQ(ErrorCount(log), 0u) << LogText(log);
+}
+
+// A key read through PrefKey skips the search, yet reads what GetInt reads after every kind of
+// change, also from a store made where another one was freed.
+TEST_F(FilePrefsTest, AKeptKeyReadsWhatTheStoreHoldsNow) {
+    const PrefKey key("switch");
+    std::optional<FilePreferenceStore> store;
+    store.emplace(Folder("a"), &log);
+    auto expect = [&](std::int32_t value, const char* after) {
+        EXPECT_EQ(key.GetInt(*store, -1), value) << after;
+        EXPECT_EQ(store->GetInt("switch", -1), value) << after;
+    };
+    expect(-1, "nothing stored");
+    store->SetInt("switch", 1);
+    expect(1, "added");
+    store->SetInt("switch", 0);
+    expect(0, "set in place");
+    store->SetInt("other", 5);
+    store->DeleteKey("other");
+    expect(0, "another key added and deleted");
+    store->SetString("switch", "on");
+    expect(-1, "now a text");
+    store->DeleteKey("switch");
+    store->SetInt("switch", 7);
+    expect(7, "deleted and added again");
+    store->DeleteAll();
+    expect(-1, "cleared");
+    store->SetInt("switch", 3);
+    store->Save();
+    store.reset();
+    {
+        FilePreferenceStore other(Folder("b"), &log);
+        other.SetInt("switch", 9);
+    }
+    store.emplace(Folder("b"), &log);
+    expect(9, "another store in the same place");
 }
 
 TEST_F(FilePrefsTest, MissingFolderIsAnEmptyStoreAndFirstSaveCreatesIt) {
@@ -672,7 +757,7 @@ TEST_F(DamageTest, StateOfADamagedJournalIsInANewJournalAtOnce) {
 }
 
 TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
-    std::string newerJournal = std::string("KVPJ\x03\0\0\0", 8) + "records of a later format";
+    std::string newerJournal = std::string("KVPJ\x04\0\0\0", 8) + "records of a later format";
     std::string newerSnapshot = std::string("KVPS\x09\0\0\0", 8) + "x";
     struct Case {
         const char* what;
@@ -682,7 +767,7 @@ TEST_F(DamageTest, ForeignAndNewerFilesAreKeptAsideUntouched) {
     };
     const Case cases[] = {
         {"text as journal", false, "best=100\n", "does not start like a preferences journal"},
-        {"newer journal", false, newerJournal, "format version 3"},
+        {"newer journal", false, newerJournal, "format version 4"},
         {"newer snapshot", true, newerSnapshot, "format version 9"},
         {"empty snapshot", true, "", "is empty"},
     };

@@ -88,6 +88,42 @@ TEST(PrefsFormat, AChangeCountsOnlyOnTopOfTheGenerationRightBeforeIt) {
     }
 }
 
+// A grown text holds only what was added to the text one generation older, which must be there
+// at the length it grew from. A journal of version 2 cannot hold one: its builds would refuse it.
+TEST(PrefsFormat, AGrownTextAddsToTheTextOneGenerationOlder) {
+    const engine::PrefValue grown = std::string("LRUD"), again = std::string("LRUDl"), one = 1;
+    const std::string start = State(1, {{"coins", 5}, {"moves", std::string("LR")}});
+    const std::string version2 = std::string("KVPJ\x02\0\0\0", 8);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string moves;  // "-": absent
+        std::uint64_t generation;
+        const char* problem;  // null: none
+    };
+    const Case cases[] = {
+        {"grown from its length", Journal({start, Changes(2, {{"moves", &grown, 2}})}), "LRUD", 2, nullptr},
+        {"grown twice", Journal({start, Changes(2, {{"moves", &grown, 2}}), Changes(3, {{"moves", &again, 4}})}), "LRUDl", 3,
+         nullptr},
+        {"grown from another length, and what follows",
+         Journal({start, Changes(2, {{"moves", &grown, 3}}), Changes(3, {{"coins", &one}})}), "LR", 1, "grows the text of 'moves'"},
+        {"grown where there is no text", Journal({start, Changes(2, {{"coins", &grown, 0}})}), "LR", 1, "grows the text of 'coins'"},
+        {"grown where the key is missing", Journal({State(1, {}), Changes(2, {{"moves", &grown, 2}})}), "-", 1,
+         "grows the text of 'moves'"},
+        {"in a version-2 journal", version2 + start + Changes(2, {{"moves", &grown, 2}}), "LR", 1, "cannot be read"},
+        {"written whole, in a version-2 journal", version2 + start + Changes(2, {{"moves", &grown}}), "LRUD", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParsedFile file = ParseJournal(c.bytes);
+        if (c.problem) EXPECT_NE(file.problem.find(c.problem), std::string::npos) << file.problem;
+        else EXPECT_TRUE(file.problem.empty()) << file.problem;
+        auto it = file.values.find("moves");
+        EXPECT_EQ(it == file.values.end() ? "-" : std::get<std::string>(it->second), c.moves);
+        EXPECT_EQ(file.generation, c.generation);
+    }
+}
+
 TEST(PrefsFormat, ASnapshotHoldsOneWholeStateOnly) {
     const engine::PrefValue one = 1;
     std::string snapshot = Header(SnapshotMagic) + State(3, {{"Cash", 7}});
@@ -117,13 +153,15 @@ TEST(PrefsFormat, FakeRecordHeadersCostTheirSizeNotTheirClaims) {
 // journal, as the build before wrote it with change records in it, still loads, and no change
 // record is added to it: it is compacted into files of the present versions at once.
 TEST(PrefsFormat, JournalsThatMayHoldChangesHaveAVersionOfTheirOwn) {
+  for (const char earlier : {'\x01', '\x02'}) {
+    SCOPED_TRACE("a journal of version " + std::to_string(earlier));
     const fs::path folder = fs::temp_directory_path() / ("karvo-format-2-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const engine::PrefValue five = 5;
     {
         std::ofstream out(folder / "prefs.journal", std::ios::binary);
-        out << std::string("KVPJ\x01\0\0\0", 8) << State(1, {{"Cash", 3}, {"HighScore", 64}})
+        out << std::string("KVPJ") + earlier + std::string(3, '\0') << State(1, {{"Cash", 3}, {"HighScore", 64}})
             << Changes(2, {{"Cash", &five}});
     }
     auto read = [&](const char* name) {
@@ -145,13 +183,14 @@ TEST(PrefsFormat, JournalsThatMayHoldChangesHaveAVersionOfTheirOwn) {
         for (const auto& line : log.AllLines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
         const std::string journal = read("prefs.journal");
         const std::string version = journal.substr(4, 4);
-        EXPECT_EQ(version, std::string("\x02\0\0\0", 4)) << "a journal of the build before is rewritten at once";
+        EXPECT_EQ(version, std::string("\x03\0\0\0", 4)) << "a journal of an earlier build is rewritten at once";
         if (version == std::string("\x01\0\0\0", 4)) {
             EXPECT_EQ(journal.find("KVPD", 8), std::string::npos) << "a version-1 journal got change records";
         }
         EXPECT_EQ(read("prefs.snapshot").substr(0, 8), std::string("KVPS\x01\0\0\0", 8));
     }
     fs::remove_all(folder);
+  }
 }
 
 // A journal as the store of earlier builds wrote it: a whole state in every record.

@@ -192,3 +192,33 @@ TEST_F(AccessTree, TheChangesOfEachStepAddUpToItsTree) {
 }
 
 }  // namespace gametest
+
+namespace gametest {
+
+// Nobody listening, announcements wait to be taken: the newest MaxAnnouncements in order, texts
+// and texts made when taken alike, each once, an empty one not at all.
+TEST_F(AccessTree, AnnouncementsWaitInOrderAndTheNewestAreKept) {
+    StartScene("MainMenu");
+    Frames(1);
+    engine->TakeAnnouncements();
+    const size_t most = engine::Engine::MaxAnnouncements;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < most + 10; ++i) {
+        if (i % 2) {
+            engine->Announce("text " + std::to_string(i));
+        } else {
+            const int n = static_cast<int>(i);
+            engine->Announce([n] { return "made " + std::to_string(n); });
+        }
+        expected.push_back((i % 2 ? "text " : "made ") + std::to_string(i));
+    }
+    expected.erase(expected.begin(), expected.begin() + 10);
+    EXPECT_EQ(engine->TakeAnnouncements(), expected);
+    EXPECT_TRUE(engine->TakeAnnouncements().empty());
+    engine->Announce([] { return std::string(); });
+    engine->Announce("after");
+    engine->Announce([] { return std::string("made after"); });
+    EXPECT_EQ(engine->TakeAnnouncements(), (std::vector<std::string>{"after", "made after"}));
+}
+
+}  // namespace gametest
