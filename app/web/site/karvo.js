@@ -237,6 +237,10 @@
       if (drawState.align !== 'left') ctx.textAlign = drawState.align = 'left';
       ctx.fillText(text, x, y + ascent);
     },
+    // What follows is drawn `s` times its size from x, y (a text scaled from a size laid out before).
+    scale(s, x, y) {
+      ctx.setTransform(s, 0, 0, s, x, y);
+    },
     width(text, face, size, language) {
       const key = `${face}|${size}|${language}|${text}`;
       let w = widths.get(key);
