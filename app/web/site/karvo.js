@@ -237,9 +237,11 @@
       if (drawState.align !== 'left') ctx.textAlign = drawState.align = 'left';
       ctx.fillText(text, x, y + ascent);
     },
-    // What follows is drawn `s` times its size from x, y (a text scaled from a size laid out before).
+    // What follows is drawn `s` times its size from x, y (a text scaled from a size laid out
+    // before); scale(1, 0, 0) ends that.
     scale(s, x, y) {
-      ctx.setTransform(s, 0, 0, s, x, y);
+      ctx.resetTransform();
+      if (s !== 1 || x !== 0 || y !== 0) ctx.transform(s, 0, 0, s, x, y);
     },
     width(text, face, size, language) {
       const key = `${face}|${size}|${language}|${text}`;
