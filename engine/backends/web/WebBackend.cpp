@@ -248,12 +248,16 @@ void WebBackend::Draw(const DrawList& list) {
         return;
     }
     const Color& clear = lastDrawn.clear;
+    // Each part looks at every command: their bounds are found once.
+    std::vector<PixelRect> bounds;
+    bounds.reserve(lastDrawn.commands.size());
+    for (const DrawCommand& command : lastDrawn.commands) bounds.push_back(PaintedBounds(command));
     for (const PixelRect& part : parts) {
         // Most parts lie under the board or a panel: what that covers needs no painting.
         const std::optional<size_t> covering = LastCovering(lastDrawn, part);
         karvo_js_clip(part.x, part.y, part.width, part.height, clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
         for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
-            if (PaintedBounds(lastDrawn.commands[i]).Intersects(part)) PaintCommand(lastDrawn.commands[i]);
+            if (bounds[i].Intersects(part)) PaintCommand(lastDrawn.commands[i]);
         karvo_js_unclip();
     }
 }
