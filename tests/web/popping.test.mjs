@@ -5,20 +5,15 @@
 // build/web-shots/popping/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, openGame, until, tap } from './site.mjs';
+import { testBrowsers, openGame, until, tap } from './site.mjs';
 
 const shots = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/web-shots/popping');
-let site;
-const profiles = [];
-before(async () => { site = await serve(); });
-after(async () => {
-  await site.close();
-  for (const p of profiles) await rm(p, { recursive: true, force: true });
-});
+let browsers;
+before(async () => { browsers = await testBrowsers('karvo-popping-'); });
+after(() => browsers.done());
 
 // Every font size the page measures or draws text at, counted in window.karvoTextSizes.
 function countTextSizes() {
@@ -56,12 +51,10 @@ function differing(a, b, width) {
 }
 
 test('popping tiles and the score\'s pulse make no new font size, and rest as a fresh layout paints them', async () => {
-  const dir = await mkdtemp(path.join(os.tmpdir(), 'karvo-popping-'));
-  profiles.push(dir);
   await mkdir(shots, { recursive: true });
-  const b = await launch(dir);
+  const b = await browsers.browser();
   try {
-    const { page, drive, errors } = await openGame(b, site.url, (p) => p.evaluateOnNewDocument(countTextSizes));
+    const { page, drive, errors } = await openGame(b, browsers.site.url, (p) => p.evaluateOnNewDocument(countTextSizes));
     await tap(page, drive, 'Canvas/MenuScreenPanel/StartButtons/PlayButton');
     await until(drive, 'scene', (s) => s.name === 'MainScene');
     const board = 'setboard 2 2 4 4 8 8 16 16 2 0 4 4 2 2 0 0 8 8 16 0 2 4 8 16 32';
