@@ -54,7 +54,8 @@ bool Near(float scale) {
 }  // namespace
 
 PageScaledTexts::Choice PageScaledTexts::Find(const DrawText& t) {
-    if (!std::isfinite(t.rect.width + t.rect.height + t.fontSize + t.minFontSize) || !(t.fontSize > 0)) return {&t, 1};
+    if (!std::isfinite(t.rect.x + t.rect.y + t.rect.width + t.rect.height + t.fontSize + t.minFontSize) || !(t.fontSize > 0))
+        return {&t, 1};
     std::string look = Look(t);
     // Asked for again right after it was drawn scaled: it has come to rest.
     if (scaledBefore.contains(look)) {
