@@ -96,12 +96,13 @@ void LoadLineBreaks(const std::string& file) {
 
 extern "C" {
 
-// Runs one frame; 1 while anything moves or is due, or the frame's end changed the picture (a
-// scene loaded, a routine at the end of the frame), so the page asks for another.
+// Runs one frame; 1 while anything moves or is due, the frame's end changed the picture (a scene
+// loaded, a routine at the end of the frame) or it left texts drawn scaled to paint again, so the page asks
+// for another.
 EMSCRIPTEN_KEEPALIVE int karvo_frame() {
     if (!app) return 0;
     app->running->RunFrame();
-    return app->running->Busy() || app->running->NeedsFrame() ? 1 : 0;
+    return app->running->Busy() || app->running->NeedsFrame() || app->backend.PaintsAgain() ? 1 : 0;
 }
 
 // phase: 0 began, 1 moved, 3 ended, 4 cancelled; CSS pixels from the canvas's top left.

@@ -84,6 +84,25 @@
     if (drawState.fill !== style) ctx.fillStyle = drawState.fill = style;
   }
 
+  // A frame fills the same few rounded squares (the board's cells, each tile's colour) many times.
+  let paths = new Map();
+  function roundedPath(w, h, rad) {
+    const key = `${w} ${h} ${rad}`;
+    let p = paths.get(key);
+    if (!p) {
+      if (paths.size > 256) paths = new Map();
+      p = new Path2D();
+      p.moveTo(rad, 0);
+      p.arcTo(w, 0, w, h, rad);
+      p.arcTo(w, h, 0, h, rad);
+      p.arcTo(0, h, 0, 0, rad);
+      p.arcTo(0, 0, w, 0, rad);
+      p.closePath();
+      paths.set(key, p);
+    }
+    return p;
+  }
+
   // Measurements are asked for every text of every drawn frame: kept until the fonts change.
   let widths = new Map();
   let lineMetrics = new Map();
@@ -241,14 +260,10 @@
       useFill(css(r, g, b, a));
       const rad = Math.min(radius, w / 2, h / 2);
       if (rad <= 0.5) { ctx.fillRect(x, y, w, h); return; }
-      ctx.beginPath();
-      ctx.moveTo(x + rad, y);
-      ctx.arcTo(x + w, y, x + w, y + h, rad);
-      ctx.arcTo(x + w, y + h, x, y + h, rad);
-      ctx.arcTo(x, y + h, x, y, rad);
-      ctx.arcTo(x, y, x + w, y, rad);
-      ctx.closePath();
-      ctx.fill();
+      // Moved by whole pixels a shape fills the same pixels: each size's path is built once.
+      ctx.transform(1, 0, 0, 1, x, y);
+      ctx.fill(roundedPath(w, h, rad));
+      ctx.resetTransform();
     },
     // x is the run's left edge; a run of a right-to-left paragraph is ordered by the browser's
     // bidirectional algorithm from the right, as the desktop's fribidi orders it.
@@ -261,6 +276,12 @@
       if (drawState.direction !== direction) ctx.direction = drawState.direction = direction;
       if (drawState.align !== 'left') ctx.textAlign = drawState.align = 'left';
       ctx.fillText(text, x, y + ascent);
+    },
+    // What follows is drawn `s` times its size from x, y (a text scaled from a size laid out
+    // before); scale(1, 0, 0) ends that.
+    scale(s, x, y) {
+      ctx.resetTransform();
+      if (s !== 1 || x !== 0 || y !== 0) ctx.transform(s, 0, 0, s, x, y);
     },
     width(text, face, size, language) {
       const key = `${face}|${size}|${language}|${text}`;

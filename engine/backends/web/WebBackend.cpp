@@ -25,6 +25,7 @@ EM_JS(void, karvo_js_run,
       (const char* text, int face, int size, float x, float y, float r, float g, float b, float a, const char* language,
        int rtl),
       { Module.karvo.run(UTF8ToString(text), face, size, x, y, r, g, b, a, UTF8ToString(language), rtl != 0); });
+EM_JS(void, karvo_js_scale, (float s, float x, float y), { Module.karvo.scale(s, x, y); });
 EM_JS(int, karvo_js_width, (const char* text, int face, int size, const char* language),
       { return Module.karvo.width(UTF8ToString(text), face, size, UTF8ToString(language)); });
 EM_JS(int, karvo_js_height, (int size), { return Module.karvo.height(size); });
@@ -124,16 +125,6 @@ float AlignFactor(HAlign a) {
     return a == HAlign::Left ? 0.0f : a == HAlign::Center ? 0.5f : 1.0f;
 }
 
-void DrawTextBox(const DrawText& t, const TextBlock& block, const PageFontMetrics& metrics);
-
-void DrawCommandOnPage(const DrawCommand& command, const PageFontMetrics& metrics, PageTextBlocks& blocks) {
-    if (const auto* r = std::get_if<DrawRect>(&command))
-        karvo_js_rect(r->rect.x, r->rect.y, r->rect.width, r->rect.height, r->color.r, r->color.g, r->color.b, r->color.a,
-                      r->radius);
-    else if (const auto* t = std::get_if<DrawText>(&command))
-        DrawTextBox(*t, blocks.Get(*t, metrics), metrics);
-}
-
 void DrawTextBox(const DrawText& t, const TextBlock& block, const PageFontMetrics& metrics) {
     // As on the desktop: a right-to-left paragraph starts from the right, so its left-aligned lines
     // sit at the right, and the browser orders each run from the right (its "!" at the left end).
@@ -157,6 +148,28 @@ void DrawTextBox(const DrawText& t, const TextBlock& block, const PageFontMetric
     }
 }
 }  // namespace
+
+void WebBackend::PaintCommand(const DrawCommand& command) {
+    if (const auto* r = std::get_if<DrawRect>(&command)) {
+        karvo_js_rect(r->rect.x, r->rect.y, r->rect.width, r->rect.height, r->color.r, r->color.g, r->color.b, r->color.a,
+                      r->radius);
+        return;
+    }
+    const auto& t = std::get<DrawText>(command);
+    const PageScaledTexts::Choice choice = scaledTexts.Find(t);
+    if (choice.laidOut == &t) {
+        DrawTextBox(t, blocks.Get(t, *metrics), *metrics);
+        return;
+    }
+    // Laid out before at another size: drawn scaled from the box's corner, in the text's colour.
+    DrawText from = *choice.laidOut;
+    from.rect.x = from.rect.y = 0;
+    from.color = t.color;
+    karvo_js_scale(choice.scale, t.rect.x, t.rect.y);
+    DrawTextBox(from, blocks.Get(*choice.laidOut, *metrics), *metrics);
+    karvo_js_scale(1, 0, 0);
+    paintAgain.push_back(PaintedBounds(command));
+}
 
 bool WebBackend::MeasureText(const DrawText& t, float& size, bool& fits) const {
     // The same metrics (and line breaks) as drawing, so the size measured is the size drawn.
@@ -193,6 +206,8 @@ void WebBackend::Resize(float width, float height, float ratio) {
     sizeChanged = true;
     // The page asks again after a face loaded: its measurements may have changed.
     blocks.Clear();
+    scaledTexts.Clear();
+    paintAgain.clear();
 }
 
 void WebBackend::QueueTouch(TouchPhase phase, float x, float y, int finger) {
@@ -219,10 +234,21 @@ void WebBackend::Draw(const DrawList& list) {
     // The canvas keeps its pixels: a still screen draws nothing, a moving one only what changed.
     const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
     std::vector<PixelRect> parts;
-    if (sizeChanged) parts = {{0, 0, width, height}};
-    else parts = HoldingWholeShapes(Damage(lastDrawn, onScreen, width, height), onScreen, width, height);
+    if (sizeChanged) {
+        parts = {{0, 0, width, height}};
+    } else {
+        parts = Damage(lastDrawn, onScreen, width, height);
+        // Where the last frame drew texts scaled: they may have come to rest at their own size.
+        if (!paintAgain.empty()) {
+            parts.insert(parts.end(), paintAgain.begin(), paintAgain.end());
+            parts = CoverParts(parts, width, height);
+        }
+        parts = HoldingWholeShapes(std::move(parts), onScreen, width, height);
+    }
+    paintAgain.clear();
     if (parts.empty()) return;
     sizeChanged = false;
+    scaledTexts.BeginFrame();
     lastDrawn = std::move(onScreen);
     // What the layers over the whole screen make together: the page's bands beside the canvas (a
     // notch's, a home bar's) take it, so a dimmed dialog dims them too.
@@ -239,12 +265,16 @@ void WebBackend::Draw(const DrawList& list) {
         return;
     }
     const Color& clear = lastDrawn.clear;
+    // Each part looks at every command: their bounds are found once.
+    std::vector<PixelRect> bounds;
+    bounds.reserve(lastDrawn.commands.size());
+    for (const DrawCommand& command : lastDrawn.commands) bounds.push_back(PaintedBounds(command));
     for (const PixelRect& part : parts) {
         // Most parts lie under the board or a panel: what that covers needs no painting.
         const std::optional<size_t> covering = LastCovering(lastDrawn, part);
         karvo_js_clip(part.x, part.y, part.width, part.height, clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
         for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
-            if (PaintedBounds(lastDrawn.commands[i]).Intersects(part)) DrawCommandOnPage(lastDrawn.commands[i], *metrics, blocks);
+            if (bounds[i].Intersects(part)) PaintCommand(lastDrawn.commands[i]);
         karvo_js_unclip();
     }
 }
@@ -255,8 +285,7 @@ void WebBackend::PaintAll() {
     const std::optional<size_t> covering =
         LastCovering(lastDrawn, {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)});
     karvo_js_begin(clear.r, clear.g, clear.b, clear.a, covering ? 0 : 1);
-    for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i)
-        DrawCommandOnPage(lastDrawn.commands[i], *metrics, blocks);
+    for (size_t i = covering.value_or(0); i < lastDrawn.commands.size(); ++i) PaintCommand(lastDrawn.commands[i]);
 }
 
 void WebBackend::Repaint() {

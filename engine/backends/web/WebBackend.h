@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/backends/web/PageLineBreaks.h"
+#include "engine/backends/web/PageScaledTexts.h"
 #include "engine/backends/web/PageTextBlocks.h"
 #include "engine/core/Backend.h"
+#include "engine/core/DrawDamage.h"
 
 namespace engine {
 
@@ -36,6 +38,9 @@ public:
     void QueueKey(Key key) { keys.push_back(key); }
     // Paints the whole of what was last drawn again, at once: the canvas lost its pixels.
     void Repaint();
+    // The last frame drew texts scaled from another size (see PageScaledTexts): the next one
+    // paints those places again, so the page asks for it.
+    bool PaintsAgain() const { return !paintAgain.empty(); }
     void Suspend() {
         if (onSuspend) onSuspend();
     }
@@ -66,6 +71,7 @@ public:
 
 private:
     void PaintAll();
+    void PaintCommand(const DrawCommand& command);
 
     Vec2 screen{390, 844};
     float pixelRatio = 1;
@@ -82,6 +88,8 @@ private:
     AccessTree sentAccess;  // as the page holds it
     bool accessSent = false;
     float accessRatio = 0;
+    PageScaledTexts scaledTexts;
+    std::vector<PixelRect> paintAgain;
     std::function<void()> onSuspend;
 };
 
