@@ -887,7 +887,8 @@
     // The faces the first frame was measured with are announced after it too: nothing changed for them.
     const measuredWith = new Set([...document.fonts].filter((f) => f.status === 'loaded'));
     document.fonts.addEventListener('loadingdone', (e) => {
-      if (e.fontfaces.every((f) => measuredWith.has(f))) return;
+      // An event that names no faces may be for any of them.
+      if (e.fontfaces && e.fontfaces.every((f) => measuredWith.has(f))) return;
       widths = new Map();
       lineMetrics = new Map();
       resize();
