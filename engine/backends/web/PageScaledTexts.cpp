@@ -16,14 +16,19 @@ void Append(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// The face, the way it fits its box and its alignment.
+void AppendStyle(std::string& key, const DrawText& t) {
+    key += static_cast<char>((t.bold ? 1 : 0) | (t.italic ? 2 : 0) | (t.rich ? 4 : 0) | (t.bestFit ? 8 : 0) |
+                             (t.wrap ? 16 : 0));
+    key += static_cast<char>(static_cast<int>(t.hAlign) * 3 + static_cast<int>(t.vAlign));
+}
+
 // What lays the text out, bit for bit (not where it is or its colour).
 std::string Look(const DrawText& t) {
     std::string key;
     key.reserve(20 + t.language.size() + t.text.size());
     for (float v : {t.rect.width, t.rect.height, t.fontSize, t.minFontSize}) Append(key, v);
-    key += static_cast<char>((t.bold ? 1 : 0) | (t.italic ? 2 : 0) | (t.rich ? 4 : 0) | (t.bestFit ? 8 : 0) |
-                             (t.wrap ? 16 : 0));
-    key += static_cast<char>(static_cast<int>(t.hAlign) * 3 + static_cast<int>(t.vAlign));
+    AppendStyle(key, t);
     key += t.language;
     key += '\0';
     key += t.text;
@@ -36,9 +41,7 @@ std::string Shape(const DrawText& t, bool withText) {
     std::string key;
     key.reserve(16 + t.language.size() + t.text.size());
     for (float v : {t.minFontSize, t.rect.width, t.rect.height}) Append(key, static_cast<int>(std::lround(v / t.fontSize * 256)));
-    key += static_cast<char>((t.bold ? 1 : 0) | (t.italic ? 2 : 0) | (t.rich ? 4 : 0) | (t.bestFit ? 8 : 0) |
-                             (t.wrap ? 16 : 0));
-    key += static_cast<char>(static_cast<int>(t.hAlign) * 3 + static_cast<int>(t.vAlign));
+    AppendStyle(key, t);
     key += t.language;
     if (withText) {
         key += '\0';
@@ -83,7 +86,8 @@ PageScaledTexts::Choice PageScaledTexts::Find(const DrawText& t) {
             made.rect.height /= scale;
             Laid(made);
             scaled.insert(std::move(look));
-            return {&largest.at(shape), scale};
+            // Not looked up again by its shape: rounding may file the smaller copy under another.
+            return {&made, scale};
         }
     }
     Laid(t);
